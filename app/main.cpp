@@ -1,0 +1,2 @@
+// Placeholder until the game program lands.
+int main() { return 0; }

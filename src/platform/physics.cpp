@@ -1,0 +1,142 @@
+// Trigger pass. Each fixed step moves the non-kinematic bodies, then tests
+// every collider that belongs to a body against every other collider (the
+// bodies are few: the bus, passengers, traffic). Overlaps are kept by pair;
+// a pair whose collider was switched off or whose object went inactive is
+// dropped silently, so it reports an enter again if it comes back.
+
+#include "platform/physics.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+#include "platform/node.h"
+
+namespace eng {
+
+RigidBody* Collider::body() const {
+    for (Node* n = &node(); n; n = n->parent())
+        if (auto* b = n->get<RigidBody>()) return b;
+    return nullptr;
+}
+
+Bounds Collider::boxBounds(Vec3 h) const {
+    const Node& n = node();
+    Vec3 s = n.lossyScale();
+    Vec3 hs{std::abs(h.x * s.x), std::abs(h.y * s.y), std::abs(h.z * s.z)};
+    Vec3 c = n.toWorld(center);
+    Quat q = n.rotation();
+    // Extent of a turned box: sum of the absolute rotated axes.
+    Vec3 ax = q * Vec3{hs.x, 0, 0};
+    Vec3 ay = q * Vec3{0, hs.y, 0};
+    Vec3 az = q * Vec3{0, 0, hs.z};
+    Vec3 e{std::abs(ax.x) + std::abs(ay.x) + std::abs(az.x), std::abs(ax.y) + std::abs(ay.y) + std::abs(az.y),
+           std::abs(ax.z) + std::abs(ay.z) + std::abs(az.z)};
+    return {c - e, c + e};
+}
+
+Bounds CapsuleCollider::bounds() const {
+    float half = std::max(height * 0.5f, radius);
+    Vec3 h{radius, radius, radius};
+    if (direction == 0) h.x = half;
+    if (direction == 1) h.y = half;
+    if (direction == 2) h.z = half;
+    return boxBounds(h);
+}
+
+void RigidBody::setKinematic(bool k) {
+    kinematic_ = k;
+    if (k) {
+        velocity = {};
+        yawRate = 0;
+    }
+}
+
+void Physics::step(Engine& e, float dt) {
+    // Bodies move first.
+    for (RigidBody* b : e.findComponents<RigidBody>()) {
+        if (!b->activeAndEnabled() || b->isKinematic()) continue;
+        Node& n = b->node();
+        if (b->velocity.sqrLength() > 0) n.setPosition(n.position() + b->velocity * dt);
+        if (b->yawRate != 0) n.setRotation(Quat::axisAngle(Vec3::up(), b->yawRate * dt) * n.rotation());
+    }
+
+    colliders_.clear();
+    bodies_.clear();
+    for (Collider* c : e.findComponents<Collider>()) {
+        if (!c->activeAndEnabled() || c->node().destroyPending()) continue;
+        colliders_.push_back(c);
+    }
+    bounds_.resize(colliders_.size());
+    std::vector<char> hasBody(colliders_.size());
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+        bounds_[i] = colliders_[i]->bounds();
+        hasBody[i] = colliders_[i]->body() != nullptr;
+    }
+
+    ++pass_;
+    struct Event {
+        Ref<Collider> a, b;
+        bool enter;
+    };
+    std::vector<Event> events;
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+        if (!hasBody[i]) continue;
+        for (std::size_t j = 0; j < colliders_.size(); ++j) {
+            if (i == j) continue;
+            if (hasBody[j] && j < i) continue;  // each body pair once
+            Collider* a = colliders_[i];
+            Collider* b = colliders_[j];
+            if (!a->isTrigger && !b->isTrigger) continue;
+            if (a->body() && a->body() == b->body()) continue;  // parts of one body
+            if (!bounds_[i].overlaps(bounds_[j])) continue;
+            PairKey key{std::min(a, b), std::max(a, b)};
+            auto it = overlaps_.find(key);
+            if (it == overlaps_.end()) {
+                overlaps_.emplace(key, Overlap{Ref<Collider>(a), Ref<Collider>(b), pass_});
+                events.push_back({Ref<Collider>(a), Ref<Collider>(b), true});
+            } else {
+                it->second.seen = pass_;
+            }
+        }
+    }
+    // Pairs no longer overlapping: a leave only when both are still on and active.
+    for (auto it = overlaps_.begin(); it != overlaps_.end();) {
+        if (it->second.seen == pass_) {
+            ++it;
+            continue;
+        }
+        Collider* a = it->second.a.get();
+        Collider* b = it->second.b.get();
+        if (a && b && a->activeAndEnabled() && b->activeAndEnabled()) events.push_back({it->second.a, it->second.b, false});
+        it = overlaps_.erase(it);
+    }
+
+    auto tell = [](Collider* self, Collider* other, bool enter) {
+        // The collider's own object, and the body's object when that is an ancestor.
+        std::vector<Node*> targets{&self->node()};
+        if (RigidBody* rb = self->body())
+            if (&rb->node() != &self->node()) targets.push_back(&rb->node());
+        for (Node* n : targets) {
+            if (!n->activeInTree()) continue;
+            for (Component* c : n->components()) {
+                if (c->removed()) continue;
+                if (enter)
+                    c->onBodyEnter(*other);
+                else
+                    c->onBodyLeave(*other);
+            }
+        }
+    };
+    for (auto& ev : events) {
+        Collider* a = ev.a.get();
+        Collider* b = ev.b.get();
+        if (!a || !b) continue;
+        tell(a, b, ev.enter);
+        a = ev.a.get();
+        b = ev.b.get();
+        if (!a || !b) continue;
+        tell(b, a, ev.enter);
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,94 @@
+#pragma once
+// Colliders, rigid bodies and the trigger pass. Colliders report world-space
+// axis-aligned bounds (a turned box reports the larger box that holds it); a
+// collider's on/off switch is its enabled flag. Trigger enters and leaves are
+// reported for pairs of which at least one is a trigger and at least one
+// belongs to an object with a rigid body.
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/math.h"
+
+namespace eng {
+
+class RigidBody;
+
+class Collider : public Component {
+public:
+    bool isTrigger = false;
+    Vec3 center{};
+    // World-space bounds.
+    virtual Bounds bounds() const = 0;
+    // The rigid body this collider belongs to (on its object or an ancestor).
+    RigidBody* body() const;
+
+protected:
+    Bounds boxBounds(Vec3 halfExtents) const;
+};
+
+class BoxCollider : public Collider {
+public:
+    Vec3 size{1, 1, 1};
+    Bounds bounds() const override { return boxBounds(size * 0.5f); }
+};
+
+class CapsuleCollider : public Collider {
+public:
+    float radius = 0.5f;
+    float height = 2.0f;
+    int direction = 1;  // 0 x, 1 y, 2 z
+    Bounds bounds() const override;
+};
+
+// A mesh's collider; the mesh is represented by its local box.
+class MeshCollider : public Collider {
+public:
+    Vec3 size{1, 1, 1};
+    Bounds bounds() const override { return boxBounds(size * 0.5f); }
+};
+
+class RigidBody : public Component {
+public:
+    Vec3 velocity{};
+    float yawRate = 0;  // degrees per second about the world's vertical axis
+    bool isKinematic() const { return kinematic_; }
+    // Setting it stops the body dead; physics then no longer moves it.
+    void setKinematic(bool k);
+
+private:
+    bool kinematic_ = false;
+};
+
+// The trigger pass, run by the engine after each fixed step's motion.
+class Physics {
+public:
+    void step(Engine& e, float dt);
+    void clear() { overlaps_.clear(); }
+    std::size_t overlapCount() const { return overlaps_.size(); }
+
+private:
+    struct PairKey {
+        const Collider* a;
+        const Collider* b;
+        bool operator==(const PairKey& o) const { return a == o.a && b == o.b; }
+    };
+    struct PairHash {
+        std::size_t operator()(const PairKey& k) const {
+            return std::hash<const void*>()(k.a) * 31u ^ std::hash<const void*>()(k.b);
+        }
+    };
+    struct Overlap {
+        Ref<Collider> a, b;
+        std::uint64_t seen;
+    };
+    std::unordered_map<PairKey, Overlap, PairHash> overlaps_;
+    std::uint64_t pass_ = 0;
+    std::vector<Collider*> colliders_;
+    std::vector<Collider*> bodies_;
+    std::vector<Bounds> bounds_;
+};
+
+}  // namespace eng

@@ -1,0 +1,60 @@
+#include "platform/render.h"
+
+#include "platform/engine.h"
+#include "platform/node.h"
+
+namespace eng {
+
+void Material::setTexture(const std::string& prop, Texture* t) {
+    if (prop == "_MainTex")
+        mainTexture = t;
+    else
+        textures[prop] = t;
+}
+
+Texture* Material::texture(const std::string& prop) const {
+    if (prop == "_MainTex") return mainTexture;
+    auto it = textures.find(prop);
+    return it == textures.end() ? nullptr : it->second;
+}
+
+void Material::setColor(const std::string& prop, Color c) {
+    if (prop == "_Color")
+        color = c;
+    else
+        colors[prop] = c;
+}
+
+Color Material::getColor(const std::string& prop) const {
+    if (prop == "_Color") return color;
+    auto it = colors.find(prop);
+    return it == colors.end() ? Color{0, 0, 0, 0} : it->second;
+}
+
+template <class T>
+static T* getOrMake(std::map<std::string, std::unique_ptr<T>>& m, const std::string& name) {
+    auto& p = m[name];
+    if (!p) {
+        p = std::make_unique<T>();
+        p->name = name;
+    }
+    return p.get();
+}
+
+Texture* Assets::texture(const std::string& name) { return getOrMake(textures_, name); }
+Sprite* Assets::sprite(const std::string& name) { return getOrMake(sprites_, name); }
+Material* Assets::material(const std::string& name) { return getOrMake(materials_, name); }
+AudioClip* Assets::clip(const std::string& name) { return getOrMake(clips_, name); }
+
+Camera* Camera::main() {
+    Engine& e = Engine::current();
+    Camera* first = nullptr;
+    for (Camera* c : e.findComponents<Camera>()) {
+        if (!c->activeAndEnabled()) continue;
+        if (c->node().tag() == "MainCamera") return c;
+        if (!first) first = c;
+    }
+    return first;
+}
+
+}  // namespace eng
