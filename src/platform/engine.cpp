@@ -112,6 +112,11 @@ void Engine::step(double realSeconds) {
 
     // 1. scene request
     carryOutSceneRequest();
+    if (!frameHooks_.empty()) {
+        auto hooks = std::move(frameHooks_);
+        frameHooks_.clear();
+        for (auto& [key, fn] : hooks) fn();
+    }
 
     // 2. clocks
     time_.realDeltaTime = static_cast<float>(realSeconds);
@@ -987,6 +992,12 @@ void WaitEndOfFrame::await_suspend(Routine::Handle h) noexcept {
 }
 
 // ---------------------------------------------------------------- helpers
+
+void Engine::addFrameHook(const void* key, std::function<void()> fn) {
+    for (auto& [k, f] : frameHooks_)
+        if (k == key) return;
+    frameHooks_.emplace_back(key, std::move(fn));
+}
 
 void logMissing(const char* what) { Log::error(std::string("Missing reference: ") + what); }
 

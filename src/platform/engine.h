@@ -174,6 +174,9 @@ public:
     }
     // Called once after every frame's drawing (the window client draws here).
     std::function<void(Engine&)> onDraw;
+    // Runs `fn` once at the start of the next frame, after the scene request
+    // (packages deliver their callbacks here). One pending hook per key.
+    void addFrameHook(const void* key, std::function<void()> fn);
 
     // ---- internals used by components and routines ----
     void scheduleCall(Component* c, std::string op, double seconds);
@@ -265,6 +268,7 @@ private:
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<ProgressStore> store_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+    std::vector<std::pair<const void*, std::function<void()>>> frameHooks_;
     Engine* previous_ = nullptr;
 };
 

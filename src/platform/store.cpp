@@ -142,7 +142,8 @@ ProgressStore::OpenResult ProgressStore::openFile(const std::string& path) {
         }
         return r;
     }
-    if (opened.failure == SqliteBackend::Failure::Unavailable || !exists(path))
+    if (!exists(path)) return inMemoryResult("could not create a store at " + path + " (" + opened.reason + ")");
+    if (opened.failure == SqliteBackend::Failure::Unavailable)
         return inMemoryResult("could not open " + path + " (" + opened.reason + "); the file was left as it is");
 
     const std::string why = path + " is not a usable progress store (" + opened.reason + ")";
@@ -167,7 +168,8 @@ std::string ProgressStore::defaultPath(const std::string& override) {
     if (!override.empty()) return override;
     if (std::string s = env("BUSGAME_STORE"); !s.empty()) return s;
     const fs::path tail = fs::path("busgame") / "progress.db";
-    if (std::string xdg = env("XDG_DATA_HOME"); !xdg.empty() && xdg.front() == '/') return (fs::path(xdg) / tail).string();
+    if (std::string xdg = env("XDG_DATA_HOME"); !xdg.empty() && xdg.front() == '/')
+        return (fs::path(xdg) / tail).string();
     std::string home = env("HOME");
     if (home.empty()) {
         if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;

@@ -79,7 +79,9 @@ SqliteBackend::Failure classify(int rc) {
     throw OpenFailure{classify(rc), db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
 }
 
-[[noreturn]] void unusable(std::string reason) { throw OpenFailure{SqliteBackend::Failure::Unusable, std::move(reason)}; }
+[[noreturn]] void unusable(std::string reason) {
+    throw OpenFailure{SqliteBackend::Failure::Unusable, std::move(reason)};
+}
 
 void exec(sqlite3* db, const char* sql) {
     int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
@@ -144,7 +146,10 @@ bool validateAndLoad(sqlite3* db, std::map<std::string, StoreValue>& values) {
     if (objects.empty() && appId == 0) return true;
     if (appId != kApplicationId) {
         std::string names;
-        for (auto& [type, name] : objects) names += (names.empty() ? "" : ", ") + type + " " + name;
+        for (auto& [type, name] : objects) {
+            if (!names.empty()) names += ", ";
+            names.append(type).append(" ").append(name);
+        }
         unusable("it is a database of another program (" + (names.empty() ? std::string("no tables") : names) + ")");
     }
     int version = pragmaInt(db, "PRAGMA user_version");
@@ -198,9 +203,9 @@ SqliteBackend::Opened SqliteBackend::open(const std::string& path) {
     std::unique_ptr<SqliteBackend> b(new SqliteBackend(path));
     Opened result;
     try {
-        int rc = sqlite3_open_v2(path.c_str(), &b->db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-                                 nullptr);
+        int rc = sqlite3_open_v2(
+            path.c_str(), &b->db_,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
         if (rc != SQLITE_OK) fail(b->db_, rc);
         sqlite3_db_config(b->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_busy_timeout(b->db_, kOpenBusyTimeoutMs);
@@ -216,8 +221,8 @@ SqliteBackend::Opened SqliteBackend::open(const std::string& path) {
                 Query q(b->db_, "PRAGMA journal_mode=WAL");
                 std::string mode = q.next() ? q.text(0) : std::string();
                 if (mode != "wal")
-                    Log::warning("Progress store: " + path + " could not use a write-ahead log (journal mode '" +
-                                 mode + "'); saving still works but is slower");
+                    Log::warning("Progress store: " + path + " could not use a write-ahead log (journal mode '" + mode +
+                                 "'); saving still works but is slower");
             }
             exec(b->db_, "PRAGMA synchronous=NORMAL");
             sqlite3_wal_autocheckpoint(b->db_, 0);
@@ -225,7 +230,8 @@ SqliteBackend::Opened SqliteBackend::open(const std::string& path) {
             b->begin_ = prepare(b->db_, "BEGIN IMMEDIATE");
             b->commit_ = prepare(b->db_, "COMMIT");
             b->rollback_ = prepare(b->db_, "ROLLBACK");
-            b->upsert_ = prepare(b->db_, "INSERT OR REPLACE INTO progress (key, kind, ival, sval) VALUES (?1, ?2, ?3, ?4)");
+            b->upsert_ =
+                prepare(b->db_, "INSERT OR REPLACE INTO progress (key, kind, ival, sval) VALUES (?1, ?2, ?3, ?4)");
             b->erase_ = prepare(b->db_, "DELETE FROM progress WHERE key = ?1");
             // The file is ours now: let the last close fold the log back in.
             sqlite3_db_config(b->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
@@ -301,7 +307,8 @@ void SqliteBackend::checkpoint() {
     // TRUNCATE also gives the log's disk space back; it needs no other
     // connection reading, so fall back to what can be done without waiting.
     int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    if ((rc & 0xff) == SQLITE_BUSY) rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if ((rc & 0xff) == SQLITE_BUSY)
+        rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     if (rc != SQLITE_OK)
         Log::warning("Progress store: could not fold the write-ahead log into " + path_ + ": " + sqlite3_errmsg(db_));
 }

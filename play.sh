@@ -1,0 +1,8 @@
+#!/bin/sh
+# Installs what is missing, builds the game and starts it.
+set -e
+cd "$(dirname "$0")"
+tools/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUSGAME_BENCH=OFF >/dev/null
+cmake --build build -j"$(nproc)" --target busgame
+exec ./build/busgame --content content "$@"

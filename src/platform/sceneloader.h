@@ -1,0 +1,29 @@
+#pragma once
+// The scene loader package: loads a scene by name behind its own loading
+// screen. Headless the loading screen is a flag; the load itself is an
+// ordinary scene request carried out at the start of the next frame.
+
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class SceneLoader {
+public:
+    // Shows the loading screen and requests `scene`; the last request of a frame wins.
+    void load(const std::string& scene);
+    bool loadingScreenShown() const { return loadingScreen_; }
+    // Every scene asked for, in order (tests read it).
+    const std::vector<std::string>& requests() const { return requests_; }
+    void clearRequests() { requests_.clear(); }
+
+private:
+    friend struct SceneLoaderHook;
+    bool loadingScreen_ = false;
+    std::vector<std::string> requests_;
+};
+
+// The scene loader of the current engine.
+SceneLoader& sceneLoader();
+
+}  // namespace eng
