@@ -1,2 +1,112 @@
-// Placeholder until the game program lands.
-int main() { return 0; }
+// The game program: parses options, opens the progress store, starts the
+// engine on the scene list at build position 0 and runs it headless — a
+// playtest script, the demo, or the demo by default when there is no window.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/playtest.h"
+#include "platform/scenefile.h"
+#include "progress/GameSettings.h"
+#include "progress/SceneList.h"
+
+namespace {
+
+void usage() {
+    std::puts(
+        "usage: busgame [options]\n"
+        "  --script FILE   run a playtest script (see docs/playtest.md); exit 1 on a failed expectation\n"
+        "  --demo          play the start-up path and one level of each mode, then exit\n"
+        "  --content DIR   folder of the scene files (default: ./content, or the source tree's)\n"
+        "  --store PATH    progress file (default: $BUSGAME_STORE or $XDG_DATA_HOME/busgame/progress.db)\n"
+        "  --memory-store  keep progress in memory only\n"
+        "  --settings FILE build settings (links, ad identifiers) as JSON\n"
+        "  --quiet         do not echo the log\n"
+        "  --help          this text");
+}
+
+std::string defaultContent() {
+    if (std::filesystem::exists("content/scenes.json") || std::filesystem::is_directory("content")) return "content";
+    return std::string(BUSGAME_SOURCE_DIR) + "/content";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string script, content, storePath, settingsFile;
+    bool demo = false, memoryStore = false, quiet = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "busgame: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            out = argv[++i];
+        };
+        if (a == "--script") value(script);
+        else if (a == "--demo") demo = true;
+        else if (a == "--content") value(content);
+        else if (a == "--store") value(storePath);
+        else if (a == "--memory-store") memoryStore = true;
+        else if (a == "--settings") value(settingsFile);
+        else if (a == "--quiet") quiet = true;
+        else if (a == "--help" || a == "-h") {
+            usage();
+            return 0;
+        } else {
+            std::fprintf(stderr, "busgame: unknown option %s\n", a.c_str());
+            usage();
+            return 2;
+        }
+    }
+    if (content.empty()) content = defaultContent();
+    eng::Log::setEcho(!quiet);
+    eng::Log::setCapacity(20000);
+
+    if (!settingsFile.empty()) {
+        std::string err;
+        if (!game::GameSettings::loadFile(settingsFile, err)) {
+            std::fprintf(stderr, "busgame: %s\n", err.c_str());
+            return 2;
+        }
+    }
+
+    eng::Engine engine;
+    engine.app().setLinkOpener([](const std::string& url) { return eng::App::launchBrowser(url); });
+    if (memoryStore) {
+        engine.setStore(eng::ProgressStore::inMemory());
+    } else {
+        auto opened = eng::ProgressStore::openFile(eng::ProgressStore::defaultPath(storePath));
+        if (!opened.problem.empty()) std::fprintf(stderr, "busgame: %s\n", opened.problem.c_str());
+        engine.setStore(std::move(opened.store));
+    }
+    eng::registerSceneFileLoader();
+    game::addGameScenes(engine, content);
+    if (!engine.openScene(0)) {
+        std::fprintf(stderr, "busgame: the first scene could not be opened: %s\n", engine.lastSceneError().c_str());
+        return 1;
+    }
+
+    if (script.empty()) {
+        // No window client in this build: the headless demo.
+        demo = true;
+    }
+    if (demo) script = content + "/demo.play";
+
+    eng::PlaytestRunner runner(engine);
+    game::addPlaytestCommands(runner);
+    eng::PlaytestResult r = runner.runFile(script);
+    engine.store().commitFrame();
+    engine.store().checkpoint();
+    if (!r.ok) {
+        std::fprintf(stderr, "FAILED %s\n", r.message.c_str());
+        return 1;
+    }
+    std::printf("%s: %d commands, %d expectations passed\n", script.c_str(), r.commands, r.expectations);
+    return 0;
+}

@@ -1,0 +1,24 @@
+#include "progress/QuitScript.h"
+
+#include "platform/engine.h"
+#include "platform/registry.h"
+
+namespace game {
+
+void QuitScript::onFirstFrame() { eng::hide(quit, "QuitScript.quit"); }
+
+void QuitScript::onFrame() {
+    if (eng::engine().input().keyWentDown(eng::Key::Escape)) eng::show(quit, "QuitScript.quit");
+}
+
+void QuitScript::NoClick() { eng::hide(quit, "QuitScript.quit"); }
+
+void QuitScript::YesClick() { eng::engine().app().quit(); }
+
+REGISTER_COMPONENT(QuitScript) {
+    t.field("quit", &QuitScript::quit);
+    t.op("NoClick", &QuitScript::NoClick);
+    t.op("YesClick", &QuitScript::YesClick);
+}
+
+}  // namespace game

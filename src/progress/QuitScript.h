@@ -1,0 +1,21 @@
+#pragma once
+// Offers to quit when the device's back key is pressed.
+
+#include "platform/component.h"
+#include "platform/node.h"
+#include "platform/ref.h"
+
+namespace game {
+
+class QuitScript : public eng::Component {
+public:
+    eng::Ref<eng::Node> quit;
+
+    void onFirstFrame() override;
+    void onFrame() override;
+
+    void NoClick();
+    void YesClick();
+};
+
+}  // namespace game

@@ -1,0 +1,17 @@
+#include "progress/Start_Loading.h"
+
+#include "platform/engine.h"
+#include "platform/registry.h"
+#include "platform/sceneloader.h"
+
+namespace game {
+
+void Start_Loading::onFirstFrame() {
+    eng::engine().setTimeScale(1);
+    eng::store().writeInt("MainLoading", 1);
+    eng::sceneLoader().load("MainMenu");
+}
+
+REGISTER_COMPONENT(Start_Loading) { t.op("ShowVideoAds", &Start_Loading::ShowVideoAds); }
+
+}  // namespace game
