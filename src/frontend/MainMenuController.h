@@ -11,11 +11,8 @@
 #include "platform/component.h"
 #include "platform/node.h"
 #include "platform/ref.h"
-
-namespace eng {
-class Sprite;
-class UiText;
-}  // namespace eng
+#include "platform/render.h"
+#include "platform/ui.h"
 
 namespace game {
 
@@ -59,6 +56,7 @@ public:
     int vehicleId = 0;
     eng::Ref<eng::Node> GarageSelectedVehicleBtnHilighter;
 
+    void onCreate() override;
     void onFirstFrame() override;
 
     void Mode(int L);
@@ -91,6 +89,7 @@ private:
     void openLevels();
     void placeMarkers();
     void stepRateUs();
+    void showLevelBanners();
 };
 
 }  // namespace game

@@ -22,6 +22,7 @@
 namespace eng {
 
 class Collider;
+class RigidBody;
 class Material;
 class Texture;
 class Sprite;
@@ -101,6 +102,15 @@ public:
     bool openScene(int position);
     // Builds an unlisted scene from code now.
     void openScene(const std::string& name, const std::function<void(Engine&)>& build);
+    // Replaces the current scene now with one made by `build`, which may fail.
+    // The new objects are made in building mode while the old scene still runs
+    // (no callbacks, and finding sees only the old scene). When `build`
+    // returns false, what it made is discarded without a single callback, the
+    // old scene stays, `error` (filled by `build`) is logged and kept as
+    // lastSceneError(). Otherwise the old scene is unloaded and the new one
+    // created. Outside step only. Scene files load this way.
+    bool openSceneChecked(const std::string& name, const std::function<bool(Engine&, std::string& error)>& build,
+                          std::string& error);
     const std::string& sceneName() const { return sceneName_; }
     int scenePositionNow() const { return scenePos_; }
     std::optional<std::string> pendingScene() const;
@@ -147,6 +157,10 @@ public:
         }
         return out;
     }
+    // Colliders and rigid bodies that are enabled on active objects, in scene
+    // order. Cached by structure; valid until the tree or a flag changes.
+    const std::vector<Collider*>& activeColliders();
+    const std::vector<RigidBody*>& activeBodies();
     const std::vector<Node*>& roots() const { return roots_; }
     const std::vector<Node*>& keptRoots() const { return keptRoots_; }
     // Every object in scene order, active or not (kept ones last).
@@ -206,8 +220,12 @@ private:
 
     void carryOutSceneRequest();
     bool loadNow(int position);
+    bool replaceScene(const std::string& name, int position,
+                      const std::function<bool(Engine&, std::string&)>& build, std::string& error);
+    void discardBuilt(std::size_t firstNode);
     void unloadScene();
     void destroyNow(Node* n);
+    void destroyTrees(const std::vector<Node*>& tops);
     void runStarts();
     void runRoutines();
     void runDelayedCalls();
@@ -237,6 +255,9 @@ private:
 
     std::uint64_t structureVersion_ = 1, listsVersion_ = 0;
     std::vector<Component*> frameList_, lateList_, physicsList_, overlayList_, resumeList_;
+    std::vector<Collider*> colliderList_;
+    std::vector<RigidBody*> bodyList_;
+    int inStep_ = 0;
     std::vector<Component*> scratch_;
     std::vector<Component*> startQueue_;
     std::vector<Node*> destroyQueue_;

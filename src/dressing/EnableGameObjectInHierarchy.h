@@ -1,0 +1,28 @@
+#pragma once
+// Reveals `Next` after `Delay` seconds, then goes away; a chain of these
+// reveals objects one after another. It counts both game and real time and
+// acts at whichever comes first, so the reveal also happens while the game
+// is paused.
+
+#include "platform/component.h"
+#include "platform/node.h"
+#include "platform/ref.h"
+#include "platform/routine.h"
+
+namespace game {
+
+class EnableGameObjectInHierarchy : public eng::Component {
+public:
+    eng::Ref<eng::Node> Next;  // may be unset
+    float Delay = 1;
+
+    void onShow() override;
+    void onFirstFrame() override;
+
+    void GameObjectToEnable();
+
+private:
+    eng::Routine revealInRealTime();
+};
+
+}  // namespace game

@@ -1,0 +1,13 @@
+#pragma once
+// Notes in the log, every frame the "n" key is held, that the boost key is down.
+
+#include "platform/component.h"
+
+namespace game {
+
+class Nos_Particles : public eng::Component {
+public:
+    void onFrame() override;
+};
+
+}  // namespace game

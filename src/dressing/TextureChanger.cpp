@@ -1,0 +1,76 @@
+#include "dressing/TextureChanger.h"
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/registry.h"
+#include "platform/render.h"
+
+namespace game {
+
+void TextureChanger::onFirstFrame() {
+    auto& st = eng::store();
+    switch (st.readInt("Env")) {
+        case 0:
+            st.writeInt("Env", 1);
+            SetGreenEnvironment();
+            break;
+        case 1:
+            eng::Log::info("env = 1");
+            st.writeInt("Env", 2);
+            eng::show(snowparticle, "TextureChanger.snowparticle");
+            SetSnowEnvironment();
+            break;
+        case 2:
+            st.writeInt("Env", 0);
+            SetDirtEnvironment();
+            break;
+        default:
+            break;  // an unknown theme number keeps the scene's own look
+    }
+}
+
+void TextureChanger::SetGreenEnvironment() { apply(GreenMountainTex, GreenTree, SkyGreen, false); }
+void TextureChanger::SetSnowEnvironment() { apply(SnowTex, Snowtree, SkySnow, true); }
+void TextureChanger::SetDirtEnvironment() { apply(DirtTex, GreenTree, SkyDirt, false); }
+
+void TextureChanger::apply(const std::vector<eng::Texture*>& textures, eng::Texture* tree, eng::Material* sky,
+                           bool snow) {
+    std::vector<eng::TerrainLayer> layers;
+    layers.reserve(textures.size());
+    for (eng::Texture* t : textures) {
+        eng::TerrainLayer l;  // the platform's defaults apart from the texture
+        l.texture = t;
+        layers.push_back(l);
+    }
+    if (snow) {
+        if (layers.size() >= 2)
+            layers[1].tileSize = {5, 5};
+        else
+            eng::Log::warning("TextureChanger: SnowTex has fewer than two textures; the second layer's tiling is skipped");
+    }
+    if (eng::Terrain* t = eng::need(trn, "TextureChanger.trn")) t->layers = std::move(layers);
+    if (TreeMat)
+        TreeMat->mainTexture = tree;
+    else
+        eng::logMissing("TextureChanger.TreeMat");
+    eng::engine().sky = sky;
+}
+
+REGISTER_COMPONENT(TextureChanger) {
+    t.field("GreenMountainTex", &TextureChanger::GreenMountainTex);
+    t.field("SnowTex", &TextureChanger::SnowTex);
+    t.field("DirtTex", &TextureChanger::DirtTex);
+    t.field("trn", &TextureChanger::trn);
+    t.field("snowparticle", &TextureChanger::snowparticle);
+    t.field("TreeMat", &TextureChanger::TreeMat);
+    t.field("SkyGreen", &TextureChanger::SkyGreen);
+    t.field("SkyDirt", &TextureChanger::SkyDirt);
+    t.field("SkySnow", &TextureChanger::SkySnow);
+    t.field("GreenTree", &TextureChanger::GreenTree);
+    t.field("Snowtree", &TextureChanger::Snowtree);
+    t.op("SetGreenEnvironment", &TextureChanger::SetGreenEnvironment);
+    t.op("SetSnowEnvironment", &TextureChanger::SetSnowEnvironment);
+    t.op("SetDirtEnvironment", &TextureChanger::SetDirtEnvironment);
+}
+
+}  // namespace game

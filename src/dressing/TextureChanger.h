@@ -1,0 +1,44 @@
+#pragma once
+// Gives a scene one of three landscape themes (green, snow, dirt) and moves
+// the stored theme cycle on by one step each time such a scene starts, so
+// consecutive runs show the next theme.
+
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/node.h"
+#include "platform/ref.h"
+
+namespace eng {
+class Texture;
+class Material;
+class Terrain;
+}  // namespace eng
+
+namespace game {
+
+class TextureChanger : public eng::Component {
+public:
+    std::vector<eng::Texture*> GreenMountainTex;
+    std::vector<eng::Texture*> SnowTex;  // at least two: the second layer is retiled
+    std::vector<eng::Texture*> DirtTex;
+    eng::Ref<eng::Terrain> trn;
+    eng::Ref<eng::Node> snowparticle;
+    eng::Material* TreeMat = nullptr;
+    eng::Material* SkyGreen = nullptr;
+    eng::Material* SkyDirt = nullptr;
+    eng::Material* SkySnow = nullptr;
+    eng::Texture* GreenTree = nullptr;
+    eng::Texture* Snowtree = nullptr;
+
+    void onFirstFrame() override;
+
+    void SetGreenEnvironment();
+    void SetSnowEnvironment();
+    void SetDirtEnvironment();
+
+private:
+    void apply(const std::vector<eng::Texture*>& layers, eng::Texture* tree, eng::Material* sky, bool snow);
+};
+
+}  // namespace game

@@ -1,0 +1,29 @@
+#include "progress/Main_MenuStart_Loading.h"
+
+#include "platform/engine.h"
+#include "platform/registry.h"
+
+namespace game {
+
+namespace {
+void showMenuBanner() {}
+}  // namespace
+
+void Main_MenuStart_Loading::onCreate() {
+    if (eng::store().readInt("MainLoading") == 1) {
+        eng::store().writeInt("MainLoading", 0);
+        callLater("EnableFalse", 2);
+    } else {
+        node().hide();
+        showMenuBanner();
+    }
+}
+
+void Main_MenuStart_Loading::EnableFalse() {
+    node().hide();
+    showMenuBanner();
+}
+
+REGISTER_COMPONENT(Main_MenuStart_Loading) { t.op("EnableFalse", &Main_MenuStart_Loading::EnableFalse); }
+
+}  // namespace game

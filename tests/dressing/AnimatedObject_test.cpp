@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "dressing/AnimatedObject.h"
+#include "platform/engine.h"
+
+using namespace eng;
+using game::AnimatedObject;
+
+namespace {
+constexpr double kFrame = 1.0 / 50;
+
+struct PropWorld {
+    Engine e;
+    Node* prop = nullptr;
+    AnimatedObject* a = nullptr;
+    explicit PropWorld(const std::function<void(AnimatedObject&)>& setup) {
+        e.openScene("props", [&](Engine& en) {
+            prop = en.createNode("prop");
+            prop->setPosition({1, 0, 0});
+            a = prop->add<AnimatedObject>(setup);
+        });
+    }
+};
+}  // namespace
+
+TEST(AnimatedObject, MovesByTheOffsetInGameTimeAndStops) {
+    PropWorld w([](AnimatedObject& a) {
+        a.isMoving = true;
+        a.moveDistance = {0, 0, 2};
+        a.speed = 1;
+    });
+    EXPECT_EQ(w.a->startPosition, (Vec3{1, 0, 0}));
+    EXPECT_EQ(w.a->targetPosition, (Vec3{1, 0, 2}));
+    w.e.stepFrames(50, kFrame);  // 1 s
+    EXPECT_NEAR(w.prop->position().z, 1.0f, 1e-4);
+    w.e.stepFrames(100, kFrame);
+    EXPECT_EQ(w.prop->position(), (Vec3{1, 0, 2}));  // never past the end
+}
+
+TEST(AnimatedObject, PingPongTurnsBackInTheFrameItArrives) {
+    PropWorld w([](AnimatedObject& a) {
+        a.isMoving = true;
+        a.isPingPong = true;
+        a.moveDistance = {1, 0, 0};
+        a.speed = 5;  // 0.1 per frame
+    });
+    int frames = 0;
+    while (w.a->targetPosition == w.a->newPosition && frames < 100) {
+        w.e.step(kFrame);
+        ++frames;
+    }
+    // Within 0.1 of the far end after 9 steps of 0.1 (0.1 left is not below 0.1), switched on the 10th.
+    EXPECT_EQ(frames, 10);
+    EXPECT_EQ(w.a->targetPosition, w.a->startPosition);
+    w.e.stepFrames(5, kFrame);
+    EXPECT_LT(w.prop->position().x, 2.0f);  // heading back
+}
+
+TEST(AnimatedObject, PingPongWithoutMovingDoesNothing) {
+    PropWorld w([](AnimatedObject& a) {
+        a.isPingPong = true;
+        a.moveDistance = {1, 0, 0};
+        a.speed = 5;
+    });
+    EXPECT_TRUE(w.a->OnAnimate.empty());
+    w.e.stepFrames(20, kFrame);
+    EXPECT_EQ(w.prop->position(), (Vec3{1, 0, 0}));
+}
+
+TEST(AnimatedObject, RotatesPerFrameAndHidingClearsTheHandlers) {
+    PropWorld w([](AnimatedObject& a) {
+        a.isRotating = true;
+        a.rotationSpeed = {0, 10, 0};
+        a.isMoving = true;
+        a.moveDistance = {0, 0, 10};
+        a.speed = 1;
+    });
+    EXPECT_EQ(w.a->OnAnimate.size(), 2u);
+    w.e.stepFrames(9, 1.0 / 30);  // per frame, whatever the frame length
+    EXPECT_NEAR(w.prop->eulerAngles().y, 90.0f, 1e-3);
+    w.prop->hide();
+    EXPECT_TRUE(w.a->OnAnimate.empty());
+    // Shown again where it stands: that is the new start.
+    w.prop->setPosition({5, 0, 0});
+    w.prop->show();
+    EXPECT_EQ(w.a->OnAnimate.size(), 2u);
+    EXPECT_EQ(w.a->startPosition, (Vec3{5, 0, 0}));
+    EXPECT_EQ(w.a->targetPosition, (Vec3{5, 0, 10}));
+}
