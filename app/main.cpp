@@ -68,15 +68,8 @@ int main(int argc, char** argv) {
     eng::Log::setEcho(!quiet);
     eng::Log::setCapacity(20000);
 
-    if (!settingsFile.empty()) {
-        std::string err;
-        if (!game::GameSettings::loadFile(settingsFile, err)) {
-            std::fprintf(stderr, "busgame: %s\n", err.c_str());
-            return 2;
-        }
-    }
-
     eng::Engine engine;
+    game::settings().configure(settingsFile);
     engine.app().setLinkOpener([](const std::string& url) { return eng::App::launchBrowser(url); });
     if (memoryStore) {
         engine.setStore(eng::ProgressStore::inMemory());
@@ -99,7 +92,6 @@ int main(int argc, char** argv) {
     if (demo) script = content + "/demo.play";
 
     eng::PlaytestRunner runner(engine);
-    game::addPlaytestCommands(runner);
     eng::PlaytestResult r = runner.runFile(script);
     engine.store().commitFrame();
     engine.store().checkpoint();

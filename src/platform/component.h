@@ -89,6 +89,9 @@ public:
         kPhysicsStep = 4,
         kOverlay = 8,
         kAppResume = 16,
+        // Engine roles, declared by a class as `static constexpr ... kEngineRole`.
+        kCollider = 32,
+        kBody = 64,
     };
     std::uint32_t caps() const { return caps_; }
 
@@ -121,6 +124,7 @@ constexpr std::uint32_t capsOf() {
     if constexpr (!std::is_same_v<decltype(&T::onPhysicsStep), void (Component::*)()>) c |= Component::kPhysicsStep;
     if constexpr (!std::is_same_v<decltype(&T::onOverlay), void (Component::*)()>) c |= Component::kOverlay;
     if constexpr (!std::is_same_v<decltype(&T::onAppResume), void (Component::*)()>) c |= Component::kAppResume;
+    if constexpr (requires { T::kEngineRole; }) c |= T::kEngineRole;
     return c;
 }
 

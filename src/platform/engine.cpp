@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "platform/log.h"
 #include "platform/physics.h"
@@ -62,6 +63,12 @@ Engine::FileLoader& fileLoader() {
     return f;
 }
 constexpr double kEps = 1e-9;
+void cancelChain(RoutineState* s) {
+    while (s) {
+        s->cancelled = true;
+        s = s->child;
+    }
+}
 }  // namespace
 
 // ---------------------------------------------------------------- engine
@@ -75,7 +82,7 @@ Engine::Engine()
 Engine::~Engine() {
     // Unload everything, kept objects included, with the usual callbacks.
     unloadScene();
-    for (Node* r : std::vector<Node*>(keptRoots_)) destroyNow(r);
+    if (!keptRoots_.empty()) destroyTrees(std::vector<Node*>(keptRoots_));
     keptRoots_.clear();
     purgeRoutines();
     for (auto& s : routines_)
@@ -105,8 +112,9 @@ void Engine::stepSeconds(double seconds, double frame) {
 }
 
 void Engine::step(double realSeconds) {
-    if (realSeconds < 0) realSeconds = 0;
+    if (!(realSeconds > 0)) realSeconds = 0;  // also NaN
     ++time_.frame;
+    ++inStep_;
     Engine* prev = gCurrent;
     gCurrent = this;
 
@@ -121,7 +129,8 @@ void Engine::step(double realSeconds) {
     // 2. clocks
     time_.realDeltaTime = static_cast<float>(realSeconds);
     time_.realTime += realSeconds;
-    double gameDt = std::min(realSeconds, static_cast<double>(time_.maxDeltaTime)) * time_.timeScale;
+    // The cap applies to the frame's game time, whatever the scale.
+    double gameDt = std::min(realSeconds * time_.timeScale, static_cast<double>(time_.maxDeltaTime));
     time_.deltaTime = static_cast<float>(gameDt);
     double physicsFrom = time_.gameTime;
     time_.gameTime += gameDt;
@@ -191,6 +200,7 @@ void Engine::step(double realSeconds) {
     runEndOfFrame();
     purgeRoutines();
     if (store_) store_->commitFrame();
+    --inStep_;
     gCurrent = prev ? prev : this;
 }
 
@@ -282,6 +292,13 @@ bool Engine::openScene(int position) {
         Log::error("No scene at build position " + std::to_string(position));
         return false;
     }
+    if (inStep_ > 0) {
+        // Unloading under a running pass would free what the pass still visits.
+        Log::warning("Scene \"" + scenes_[static_cast<std::size_t>(position)].name +
+                     "\" opened during a frame: it is loaded at the start of the next frame");
+        loadScene(position);
+        return true;
+    }
     Engine* prev = gCurrent;
     gCurrent = this;
     bool ok = loadNow(position);
@@ -300,12 +317,102 @@ void Engine::openScene(const std::string& name, const std::function<void(Engine&
     builtRoots_.clear();
     build(*this);
     --building_;
-    finishBuild(builtRoots_);
+    std::vector<Node*> built;
+    built.swap(builtRoots_);
+    finishBuild(built);
     gCurrent = prev ? prev : this;
 }
 
+bool Engine::openSceneChecked(const std::string& name, const std::function<bool(Engine&, std::string&)>& build,
+                              std::string& error) {
+    return replaceScene(name, scenePosition(name), build, error);
+}
+
+bool Engine::replaceScene(const std::string& name, int position,
+                          const std::function<bool(Engine&, std::string&)>& build, std::string& error) {
+    // Build aside: the old roots leave roots_ so that the new ones can be told
+    // apart; the old scene keeps running (nothing of it is touched).
+    Engine* prev = gCurrent;
+    gCurrent = this;
+    std::vector<Node*> oldRoots;
+    oldRoots.swap(roots_);
+    std::size_t firstNew = nodes_.size();
+    ++building_;
+    builtRoots_.clear();
+    error.clear();
+    bool ok = build(*this, error);
+    --building_;
+    if (!ok) {
+        discardBuilt(firstNew);
+        roots_.insert(roots_.begin(), oldRoots.begin(), oldRoots.end());
+        builtRoots_.clear();
+        if (error.empty()) error = "the scene could not be built";
+        lastSceneError_ = error;
+        Log::error("Scene \"" + name + "\" could not be loaded: " + error);
+        gCurrent = prev ? prev : this;
+        return false;
+    }
+    std::vector<Node*> newRoots, built;
+    newRoots.swap(roots_);
+    built.swap(builtRoots_);
+    roots_ = std::move(oldRoots);
+    unloadScene();
+    roots_.insert(roots_.begin(), newRoots.begin(), newRoots.end());
+    markDirty();
+    if (store_) store_->checkpoint();  // a natural pause
+    sceneName_ = name;
+    scenePos_ = position;
+    sceneHistory_.push_back(name);
+    Log::info("Scene loaded: \"" + name + "\"");
+    finishBuild(built);
+    gCurrent = prev ? prev : this;
+    return true;
+}
+
+void Engine::discardBuilt(std::size_t firstNode) {
+    // Nothing a failed build made has had a callback: unlink and free silently.
+    if (firstNode >= nodes_.size()) return;
+    for (std::size_t i = firstNode; i < nodes_.size(); ++i) {
+        Node* n = nodes_[i].get();
+        n->dying_ = true;
+        n->token_->alive = false;
+        for (auto& c : n->components_) c->token_->alive = false;
+    }
+    auto dying = [](Node* n) { return n->dying_; };
+    auto ownerDying = [](Component* c) { return c->node_->dying_; };
+    roots_.erase(std::remove_if(roots_.begin(), roots_.end(), dying), roots_.end());
+    keptRoots_.erase(std::remove_if(keptRoots_.begin(), keptRoots_.end(), dying), keptRoots_.end());
+    destroyQueue_.erase(std::remove_if(destroyQueue_.begin(), destroyQueue_.end(), dying), destroyQueue_.end());
+    startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), ownerDying), startQueue_.end());
+    removeQueue_.erase(std::remove_if(removeQueue_.begin(), removeQueue_.end(), ownerDying), removeQueue_.end());
+    for (std::size_t i = 0; i < firstNode; ++i) {
+        auto& ch = nodes_[i]->children_;
+        ch.erase(std::remove_if(ch.begin(), ch.end(), dying), ch.end());
+    }
+    for (auto& s : routines_)
+        if (s->owner->node_->dying_) cancelChain(s.get());
+    purgeRoutines();
+    nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(firstNode), nodes_.end());
+    markDirty();
+}
+
 bool Engine::loadNow(int position) {
-    const SceneSource& src = scenes_[static_cast<std::size_t>(position)];
+    // A copy: building may add to the scene list.
+    const SceneSource src = scenes_[static_cast<std::size_t>(position)];
+    if (!src.build && !src.file.empty()) {
+        // A file can be broken: build it aside so that a failure leaves the
+        // current scene running.
+        std::string error;
+        return replaceScene(src.name, position,
+                            [&src](Engine& e, std::string& err) {
+                                if (!fileLoader()) {
+                                    err = "no scene file loader";
+                                    return false;
+                                }
+                                return fileLoader()(e, src.file, err);
+                            },
+                            error);
+    }
     unloadScene();
     if (store_) store_->checkpoint();  // a natural pause
     sceneName_ = src.name;
@@ -314,33 +421,24 @@ bool Engine::loadNow(int position) {
     Log::info("Scene loaded: \"" + src.name + "\"");
     ++building_;
     builtRoots_.clear();
-    bool ok = true;
-    if (src.build) {
-        src.build(*this);
-    } else if (!src.file.empty()) {
-        std::string error;
-        if (!fileLoader()) {
-            error = "no scene file loader";
-            ok = false;
-        } else {
-            ok = fileLoader()(*this, src.file, error);
-        }
-        if (!ok) {
-            lastSceneError_ = error;
-            Log::error("Scene \"" + src.name + "\" could not be loaded: " + error);
-        }
-    }
+    if (src.build) src.build(*this);
     --building_;
-    finishBuild(builtRoots_);
-    return ok;
+    std::vector<Node*> built;
+    built.swap(builtRoots_);
+    finishBuild(built);
+    return true;
 }
 
 void Engine::unloadScene() {
-    for (Node* r : std::vector<Node*>(roots_)) destroyNow(r);
-    roots_.clear();
-    // Pending requests of the old scene go with it.
-    destroyQueue_.clear();
-    // Removals of components on kept objects still happen.
+    // Objects that destroyed callbacks make belong to the dying scene too.
+    for (int round = 0; !roots_.empty() && round < 8; ++round) destroyTrees(std::vector<Node*>(roots_));
+    if (!roots_.empty()) {
+        Log::error("Objects kept being made while the scene was unloaded; " + std::to_string(roots_.size()) +
+                   " are dropped");
+        destroyTrees(std::vector<Node*>(roots_));
+        roots_.clear();
+    }
+    // Destructions and removals asked for on kept objects still happen.
     runDestructions();
     calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](const DelayedCall& c) { return !c.token->alive; }),
                  calls_.end());
@@ -357,6 +455,8 @@ Node* Engine::createNode(const std::string& name, Node* parent) {
         n->parent_ = parent;
         parent->children_.push_back(n);
         n->active_ = !building() && parent->active_ && n->shown_;
+        // Made during a build under a live active object: finishBuild activates it.
+        if (building() && parent->active_) builtRoots_.push_back(n);
     } else {
         roots_.push_back(n);
         n->active_ = !building() && n->shown_;
@@ -367,9 +467,12 @@ Node* Engine::createNode(const std::string& name, Node* parent) {
 }
 
 void Engine::finishBuild(const std::vector<Node*>& newRoots) {
-    // Creation order: scene order, depth-first; creation then shown, per component.
+    // Creation order: scene order, depth-first; creation then shown, per
+    // component. `newRoots` are the tops of what was built: roots, and objects
+    // made under live active objects.
     for (Node* r : newRoots)
-        if (r->shown_ && !r->destroyPending_) activate(r, true);
+        if (r->shown_ && !r->destroyPending_ && !r->dying_ && !r->active_ && (!r->parent_ || r->parent_->active_))
+            activate(r, true);
 }
 
 std::vector<Node*> Engine::allNodes() const {
@@ -459,109 +562,120 @@ void Engine::onSceneChildrenChanged(Node* n, Node* oldParent) {
     } else if (oldParent != nullptr && n->parent_ == nullptr) {
         roots_.push_back(n);
     }
+    if (building()) {
+        // setParent does not activate while building: keep the tops of the
+        // build right so that finishBuild activates exactly them.
+        builtRoots_.erase(std::remove(builtRoots_.begin(), builtRoots_.end(), n), builtRoots_.end());
+        if (!n->active_ && (!n->parent_ || n->parent_->active_)) builtRoots_.push_back(n);
+    }
     markDirty();
 }
 
 // Copying ------------------------------------------------------------------
+//
+// A copy is built like a scene (building mode, no callbacks), its registered
+// reference fields are remapped onto the copies, then it is activated — or,
+// when made during a scene build, left to that build's finishBuild.
+
+struct Engine::CopyMap {
+    std::unordered_map<const Node*, Node*> nodes;
+    std::unordered_map<const Component*, Component*> comps;
+};
 
 namespace {
 class CopyRemap : public RefRemap {
 public:
-    std::vector<std::pair<const Node*, Node*>>* map_ = nullptr;
+    explicit CopyRemap(const Engine::CopyMap& m) : m_(m) {}
     Node* map(Node* n) const override {
-        for (auto& [from, to] : *map_)
-            if (from == n) return to;
-        return n;
+        auto it = m_.nodes.find(n);
+        return it == m_.nodes.end() ? n : it->second;
     }
     Component* map(Component* c) const override {
-        if (!c) return c;
-        Node* owner = &c->node();
-        Node* to = map(owner);
-        if (to == owner) return c;
-        int idx = owner->componentIndex(c);
-        auto comps = to->components();
-        return idx >= 0 && idx < static_cast<int>(comps.size()) ? comps[static_cast<std::size_t>(idx)] : c;
+        auto it = m_.comps.find(c);
+        return it == m_.comps.end() ? c : it->second;
     }
+
+private:
+    const Engine::CopyMap& m_;
 };
 }  // namespace
 
-Node* Engine::copyTree(const Node& src, Node* parent, std::vector<std::pair<const Node*, Node*>>& map) {
-    Node* n = createNode(src.name_, parent);
-    n->tag_ = src.tag_;
-    n->localPos_ = src.localPos_;
-    n->localRot_ = src.localRot_;
-    n->localScale_ = src.localScale_;
-    n->shown_ = src.shown_;
-    map.emplace_back(&src, n);
-    for (auto& c : src.components_) {
-        if (c->removed_) continue;
-        const TypeInfo* t = c->type_;
-        if (!t || !t->clone) {
-            Log::error("Cannot copy component " + (t ? t->name : std::string("(unregistered)")) + " of " + src.name_);
-            continue;
-        }
-        auto copy = t->clone(*c);
-        initComponent(*copy, *n, t, t->caps);
-        n->components_.push_back(std::move(copy));
+Node* Engine::copyTree(const Node& src, Node* parent, CopyMap& map) {
+    // The whole source subtree first: the copy may be made inside it.
+    std::vector<std::pair<const Node*, int>> order;  // node, index of its parent in `order`
+    std::vector<std::pair<const Node*, int>> stack{{&src, -1}};
+    while (!stack.empty()) {
+        auto [x, up] = stack.back();
+        stack.pop_back();
+        int me = static_cast<int>(order.size());
+        order.emplace_back(x, up);
+        for (auto it = x->children_.rbegin(); it != x->children_.rend(); ++it) stack.emplace_back(*it, me);
     }
-    for (Node* ch : src.children_) copyTree(*ch, n, map);
-    return n;
+    std::vector<Node*> made(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Node& from = *order[i].first;
+        Node* n = createNode(from.name_, order[i].second < 0 ? parent : made[static_cast<std::size_t>(order[i].second)]);
+        made[i] = n;
+        n->tag_ = from.tag_;
+        n->localPos_ = from.localPos_;
+        n->localRot_ = from.localRot_;
+        n->localScale_ = from.localScale_;
+        n->shown_ = from.shown_;
+        map.nodes.emplace(&from, n);
+        for (auto& c : from.components_) {
+            if (c->removed_) continue;
+            const TypeInfo* t = c->type_;
+            if (!t || !t->clone) {
+                Log::error("Cannot copy component " + (t ? t->name : std::string("(unregistered)")) + " of " +
+                           from.name_);
+                continue;
+            }
+            auto copy = t->clone(*c);
+            initComponent(*copy, *n, t, t->caps);
+            map.comps.emplace(c.get(), copy.get());
+            n->components_.push_back(std::move(copy));
+        }
+    }
+    return made.front();
 }
 
-Node* Engine::copy(const Node& original, Node* parent) {
+Node* Engine::copyWithPose(const Node& original, Node* parent, const Vec3* position, const Quat* rotation) {
+    std::vector<Node*> outer;
+    outer.swap(builtRoots_);
     ++building_;
-    builtRoots_.clear();
-    std::vector<std::pair<const Node*, Node*>> map;
+    CopyMap map;
     Node* root = copyTree(original, parent, map);
-    CopyRemap remap;
-    remap.map_ = &map;
-    for (auto& [from, to] : map)
-        for (Component* c : to->components())
-            if (c->type_) {
-                std::vector<const TypeInfo*> chain{c->type_};
-                for (std::size_t i = 0; i < chain.size(); ++i) {
-                    for (auto& f : chain[i]->fields)
-                        if (f.remap) f.remap(*c, remap);
-                    for (auto& b : chain[i]->baseTypes)
-                        if (auto* bt = Registry::get().byType(b)) chain.push_back(bt);
-                }
-            }
+    // Placed before activation so creation callbacks see the final pose.
+    if (position) root->setPosition(*position);
+    if (rotation) root->setRotation(*rotation);
+    CopyRemap remap(map);
+    for (auto& [from, to] : map.comps) {
+        Component* c = to;
+        if (!c->type_) continue;
+        std::vector<const TypeInfo*> chain{c->type_};
+        for (std::size_t i = 0; i < chain.size() && i < 32; ++i) {
+            for (auto& f : chain[i]->fields)
+                if (f.remap) f.remap(*c, remap);
+            for (auto& b : chain[i]->baseTypes)
+                if (auto* bt = Registry::get().byType(b)) chain.push_back(bt);
+        }
+    }
     --building_;
-    builtRoots_.clear();
-    // Activate the copy now (it is not part of a scene build).
-    bool parentActive = parent ? parent->active_ : true;
-    if (parentActive && root->shown_) activate(root, true);
+    std::vector<Node*> mine;
+    mine.swap(builtRoots_);
+    builtRoots_ = std::move(outer);
+    if (building())
+        builtRoots_.insert(builtRoots_.end(), mine.begin(), mine.end());
+    else
+        finishBuild(mine);
     markDirty();
     return root;
 }
+
+Node* Engine::copy(const Node& original, Node* parent) { return copyWithPose(original, parent, nullptr, nullptr); }
 
 Node* Engine::copy(const Node& original, Vec3 position, Quat rotation, Node* parent) {
-    // Place before activation so creation callbacks see the final pose.
-    ++building_;
-    builtRoots_.clear();
-    std::vector<std::pair<const Node*, Node*>> map;
-    Node* root = copyTree(original, parent, map);
-    root->setPosition(position);
-    root->setRotation(rotation);
-    CopyRemap remap;
-    remap.map_ = &map;
-    for (auto& [from, to] : map)
-        for (Component* c : to->components())
-            if (c->type_) {
-                std::vector<const TypeInfo*> chain{c->type_};
-                for (std::size_t i = 0; i < chain.size(); ++i) {
-                    for (auto& f : chain[i]->fields)
-                        if (f.remap) f.remap(*c, remap);
-                    for (auto& b : chain[i]->baseTypes)
-                        if (auto* bt = Registry::get().byType(b)) chain.push_back(bt);
-                }
-            }
-    --building_;
-    builtRoots_.clear();
-    bool parentActive = parent ? parent->active_ : true;
-    if (parentActive && root->shown_) activate(root, true);
-    markDirty();
-    return root;
+    return copyWithPose(original, parent, &position, &rotation);
 }
 
 // Lifecycle ------------------------------------------------------------------
@@ -624,8 +738,7 @@ void Engine::runStarts() {
     for (Component* c : batch) c->queuedStart_ = false;
     for (Component* c : batch) {
         if (c->started_ || c->removed_ || !c->visible_) continue;
-        c->started_ = true;
-        markDirty();
+        c->started_ = true;  // the lists do not depend on it: no rebuild
         c->onFirstFrame();
     }
 }
@@ -636,7 +749,10 @@ void Engine::rebuildLists() {
     physicsList_.clear();
     overlayList_.clear();
     resumeList_.clear();
-    std::vector<Node*> stack;
+    colliderList_.clear();
+    bodyList_.clear();
+    std::vector<Node*>& stack = walkStack_;
+    stack.clear();
     auto walk = [&](const std::vector<Node*>& roots) {
         for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(*it);
         while (!stack.empty()) {
@@ -652,6 +768,8 @@ void Engine::rebuildLists() {
                 if (caps & Component::kPhysicsStep) physicsList_.push_back(c);
                 if (caps & Component::kOverlay) overlayList_.push_back(c);
                 if (caps & Component::kAppResume) resumeList_.push_back(c);
+                if (caps & Component::kCollider) colliderList_.push_back(static_cast<Collider*>(c));
+                if (caps & Component::kBody) bodyList_.push_back(static_cast<RigidBody*>(c));
             }
             for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) stack.push_back(*it);
         }
@@ -659,6 +777,16 @@ void Engine::rebuildLists() {
     walk(roots_);
     walk(keptRoots_);
     listsVersion_ = structureVersion_;
+}
+
+const std::vector<Collider*>& Engine::activeColliders() {
+    if (listsVersion_ != structureVersion_) rebuildLists();
+    return colliderList_;
+}
+
+const std::vector<RigidBody*>& Engine::activeBodies() {
+    if (listsVersion_ != structureVersion_) rebuildLists();
+    return bodyList_;
 }
 
 // Destruction ------------------------------------------------------------------
@@ -673,17 +801,12 @@ void Engine::requestRemove(Component* c) { removeQueue_.push_back(c); }
 
 void Engine::runDestructions() {
     while (!destroyQueue_.empty() || !removeQueue_.empty()) {
-        std::vector<Node*> nodes;
-        nodes.swap(destroyQueue_);
-        for (Node* n : nodes) {
-            // A child may already have gone with its destroyed parent.
-            bool alive = false;
-            for (auto& up : nodes_)
-                if (up.get() == n) {
-                    alive = true;
-                    break;
-                }
-            if (alive) destroyNow(n);
+        if (!destroyQueue_.empty()) {
+            // Every queued object is still alive: destroyTrees drops the queue
+            // entries of what it frees.
+            std::vector<Node*> tops;
+            tops.swap(destroyQueue_);
+            destroyTrees(tops);
         }
         std::vector<Component*> comps;
         comps.swap(removeQueue_);
@@ -703,54 +826,75 @@ void Engine::runDestructions() {
     }
 }
 
-void Engine::destroyNow(Node* n) {
-    // Hide with callbacks first (active components), then destroyed callbacks
-    // depth-first, then release.
-    if (n->active_) {
-        n->shown_ = false;
-        activate(n, false);
-    }
+void Engine::destroyNow(Node* n) { destroyTrees({n}); }
+
+void Engine::destroyTrees(const std::vector<Node*>& tops) {
+    // Hide with callbacks first (active objects), then destroyed callbacks
+    // depth-first, then release — in one batch, so that unloading a scene
+    // costs one pass over the objects rather than one per root.
+    for (Node* n : tops)
+        if (n->active_ && !n->dying_) {
+            n->shown_ = false;
+            activate(n, false);
+        }
     std::vector<Node*> subtree;
-    std::vector<Node*> stack{n};
-    while (!stack.empty()) {
-        Node* x = stack.back();
-        stack.pop_back();
-        subtree.push_back(x);
-        for (auto it = x->children_.rbegin(); it != x->children_.rend(); ++it) stack.push_back(*it);
-    }
-    for (Node* x : subtree) {
-        for (auto& c : x->components_) {
-            stopRoutinesOf(c.get());
-            cancelCalls(c.get(), {});
+    std::vector<Node*> stack;
+    for (Node* top : tops) {
+        stack.push_back(top);
+        while (!stack.empty()) {
+            Node* x = stack.back();
+            stack.pop_back();
+            if (x->dying_) continue;  // listed twice, or inside another top
+            x->dying_ = true;
+            subtree.push_back(x);
+            for (auto it = x->children_.rbegin(); it != x->children_.rend(); ++it) stack.push_back(*it);
         }
     }
+    if (subtree.empty()) return;
+    for (auto& s : routines_)
+        if (!s->done && !s->cancelled && s->owner->node_->dying_) {
+            cancelChain(s.get());
+            routinesNeedPurge_ = true;
+        }
+    for (auto& d : calls_)
+        if (!d.cancelled && d.token->alive && d.owner->node_->dying_) d.cancelled = true;
     purgeRoutines();
+    // A removed component still waiting for step 9 gets its destroyed callback here.
     for (Node* x : subtree)
         for (auto& c : x->components_)
-            if (c->created_ && !c->removed_) c->onDestroyed();
+            if (c->created_) c->onDestroyed();
+    // Objects made under the dying ones by those callbacks go with them.
+    for (std::size_t i = 0; i < subtree.size(); ++i)
+        for (Node* ch : subtree[i]->children_)
+            if (!ch->dying_) {
+                ch->dying_ = true;
+                subtree.push_back(ch);
+            }
     for (Node* x : subtree) {
         x->token_->alive = false;
         for (auto& c : x->components_) c->token_->alive = false;
     }
-    // Unlink.
-    if (n->parent_) {
-        auto& sib = n->parent_->children_;
-        sib.erase(std::remove(sib.begin(), sib.end(), n), sib.end());
-    } else {
-        roots_.erase(std::remove(roots_.begin(), roots_.end(), n), roots_.end());
-        keptRoots_.erase(std::remove(keptRoots_.begin(), keptRoots_.end(), n), keptRoots_.end());
+    // Unlink the tops from what lives on.
+    auto dying = [](Node* x) { return x->dying_; };
+    auto ownerDying = [](Component* c) { return c->node_->dying_; };
+    bool rootsTouched = false;
+    for (Node* top : tops) {
+        if (Node* p = top->parent_) {
+            if (!p->dying_) p->children_.erase(std::remove(p->children_.begin(), p->children_.end(), top), p->children_.end());
+        } else {
+            rootsTouched = true;
+        }
+    }
+    if (rootsTouched) {
+        roots_.erase(std::remove_if(roots_.begin(), roots_.end(), dying), roots_.end());
+        keptRoots_.erase(std::remove_if(keptRoots_.begin(), keptRoots_.end(), dying), keptRoots_.end());
     }
     // Drop queued work that points into the subtree.
-    auto inSubtree = [&](Node* x) { return std::find(subtree.begin(), subtree.end(), x) != subtree.end(); };
-    startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(),
-                                     [&](Component* c) { return inSubtree(c->node_); }),
-                      startQueue_.end());
-    removeQueue_.erase(std::remove_if(removeQueue_.begin(), removeQueue_.end(),
-                                      [&](Component* c) { return inSubtree(c->node_); }),
-                       removeQueue_.end());
-    destroyQueue_.erase(std::remove_if(destroyQueue_.begin(), destroyQueue_.end(), inSubtree), destroyQueue_.end());
-    nodes_.erase(std::remove_if(nodes_.begin(), nodes_.end(), [&](auto& up) { return inSubtree(up.get()); }),
-                 nodes_.end());
+    startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), ownerDying), startQueue_.end());
+    removeQueue_.erase(std::remove_if(removeQueue_.begin(), removeQueue_.end(), ownerDying), removeQueue_.end());
+    destroyQueue_.erase(std::remove_if(destroyQueue_.begin(), destroyQueue_.end(), dying), destroyQueue_.end());
+    builtRoots_.erase(std::remove_if(builtRoots_.begin(), builtRoots_.end(), dying), builtRoots_.end());
+    nodes_.erase(std::remove_if(nodes_.begin(), nodes_.end(), [](auto& up) { return up->dying_; }), nodes_.end());
     markDirty();
 }
 
@@ -768,17 +912,34 @@ void Engine::cancelCalls(Component* c, std::string_view op) {
 
 void Engine::runDelayedCalls() {
     if (calls_.empty()) return;
-    // Calls scheduled while running wait for a later frame.
+    // Calls scheduled while running wait for a later frame. Due calls run in
+    // the order they fall due (then in the order they were made).
+    std::vector<std::size_t>& due = dueScratch_;
+    due.clear();
     std::size_t n = calls_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        DelayedCall d = calls_[i];
-        if (d.cancelled || !d.token->alive || d.owner->removed_) {
-            calls_[i].cancelled = true;
+        DelayedCall& d = calls_[i];
+        if (d.cancelled) continue;
+        if (!d.token->alive || d.owner->removed_) {
+            d.cancelled = true;
             continue;
         }
         if (d.frame >= time_.frame || time_.gameTime + kEps < d.due) continue;
-        calls_[i].cancelled = true;
-        invoke(*d.owner, d.op);
+        due.push_back(i);
+    }
+    if (due.size() > 1)
+        std::stable_sort(due.begin(), due.end(), [this](std::size_t a, std::size_t b) { return calls_[a].due < calls_[b].due; });
+    for (std::size_t k = 0; k < due.size(); ++k) {
+        DelayedCall& d = calls_[due[k]];
+        // Gone or cancelled by an earlier call of this pass.
+        if (d.cancelled || !d.token->alive || d.owner->removed_) {
+            d.cancelled = true;
+            continue;
+        }
+        d.cancelled = true;
+        Component* owner = d.owner;
+        std::string op = std::move(d.op);  // `d` moves if the call schedules another
+        invoke(*owner, op);
     }
     calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](const DelayedCall& c) { return c.cancelled; }),
                  calls_.end());
@@ -814,14 +975,6 @@ void Engine::resume(RoutineState* s) {
     --resumeDepth_;
 }
 
-namespace {
-void cancelChain(RoutineState* s) {
-    while (s) {
-        s->cancelled = true;
-        s = s->child;
-    }
-}
-}  // namespace
 
 void Engine::stopRoutine(RoutineHandle h) {
     if (!h) return;

@@ -210,6 +210,8 @@ public:
     // Number of live routines (tests).
     std::size_t routineCount() const;
 
+    struct CopyMap;  // originals to copies (engine.cpp)
+
 private:
     friend struct Routine::promise_type::FinalAwaiter;
     friend class Routine;
@@ -235,7 +237,8 @@ private:
     void resume(RoutineState* s);
     void purgeRoutines();
     void finishBuild(const std::vector<Node*>& newRoots);
-    Node* copyTree(const Node& src, Node* parent, std::vector<std::pair<const Node*, Node*>>& map);
+    Node* copyTree(const Node& src, Node* parent, CopyMap& map);
+    Node* copyWithPose(const Node& original, Node* parent, const Vec3* position, const Quat* rotation);
 
     Time time_;
     std::vector<SceneSource> scenes_;
@@ -259,6 +262,8 @@ private:
     std::vector<RigidBody*> bodyList_;
     int inStep_ = 0;
     std::vector<Component*> scratch_;
+    std::vector<Node*> walkStack_;
+    std::vector<std::size_t> dueScratch_;
     std::vector<Component*> startQueue_;
     std::vector<Node*> destroyQueue_;
     std::vector<Component*> removeQueue_;

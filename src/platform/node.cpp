@@ -25,7 +25,7 @@ bool Node::isDescendantOf(const Node* ancestor) const {
 }
 
 void Node::setParent(Node* parent, bool keepWorldPose) {
-    if (parent == parent_) return;
+    if (parent == parent_ || dying_ || (parent && parent->dying_)) return;
     if (parent == this || (parent && parent->isDescendantOf(this))) {
         Log::error("Cannot make \"" + name_ + "\" a child of its own descendant");
         return;
@@ -109,15 +109,17 @@ Vec3 Node::lossyScale() const {
     return s;
 }
 
+Vec3 Node::toLocal(Vec3 world) const {
+    Vec3 p = parent_ ? parent_->toLocal(world) : world;
+    Vec3 r = localRot_.normalized().inverse() * (p - localPos_);
+    Vec3 s = localScale_;
+    return {s.x != 0 ? r.x / s.x : r.x, s.y != 0 ? r.y / s.y : r.y, s.z != 0 ? r.z / s.z : r.z};
+}
+
 void Node::setPosition(Vec3 world) {
-    if (!parent_) {
-        localPos_ = world;
-        return;
-    }
-    Vec3 rel = world - parent_->position();
-    Vec3 r = parent_->rotation().inverse() * rel;
-    Vec3 ps = parent_->lossyScale();
-    localPos_ = {ps.x != 0 ? r.x / ps.x : r.x, ps.y != 0 ? r.y / ps.y : r.y, ps.z != 0 ? r.z / ps.z : r.z};
+    // Through the exact inverse of the parent chain, so that a parent's
+    // non-uniform scale under a turned ancestor does not skew the result.
+    localPos_ = parent_ ? parent_->toLocal(world) : world;
 }
 
 void Node::setRotation(Quat world) {

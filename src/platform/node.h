@@ -85,6 +85,8 @@ public:
     void moveTowards(Vec3 target, float maxStep);
     // Local point to world.
     Vec3 toWorld(Vec3 local) const;
+    // World point to local (the exact inverse of toWorld).
+    Vec3 toLocal(Vec3 world) const;
 
     // ---- components ----
     // Adds a component. `init` sets fields before the creation callbacks,
@@ -122,6 +124,13 @@ public:
     }
     std::vector<Component*> components() const;
     int componentIndex(const Component* c) const;
+    // First component still attached whose capability bits include `caps`
+    // (Component::kBody, ...). No allocation, no dynamic_cast.
+    Component* firstWithCaps(std::uint32_t caps) const {
+        for (auto& c : components_)
+            if ((c->caps_ & caps) == caps && !c->removed_) return c.get();
+        return nullptr;
+    }
 
     // Destroys this object and its children at the end of the frame.
     void destroy();
@@ -158,6 +167,7 @@ private:
     bool active_ = false;
     bool destroyPending_ = false;
     bool kept_ = false;
+    bool dying_ = false;  // being destroyed now (engine bookkeeping)
 };
 
 const TypeInfo* typeInfoFor(const std::type_info& t);

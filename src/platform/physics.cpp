@@ -1,8 +1,12 @@
 // Trigger pass. Each fixed step moves the non-kinematic bodies, then tests
 // every collider that belongs to a body against every other collider (the
-// bodies are few: the bus, passengers, traffic). Overlaps are kept by pair;
-// a pair whose collider was switched off or whose object went inactive is
-// dropped silently, so it reports an enter again if it comes back.
+// bodies are few: the bus, passengers, traffic), so a step costs
+// O(body colliders x colliders) box tests. The collider and body lists come
+// from the engine, cached until the scene's structure changes. Overlaps are
+// kept by pair; a pair whose collider was switched off or whose object went
+// inactive is dropped silently, so it reports an enter again if it comes
+// back. A pair entry whose collider has gone is stale even when a new
+// collider now sits at the same address.
 
 #include "platform/physics.h"
 
@@ -14,8 +18,9 @@
 namespace eng {
 
 RigidBody* Collider::body() const {
+    // Capability bits, not dynamic_cast: this runs for every collider every step.
     for (Node* n = &node(); n; n = n->parent())
-        if (auto* b = n->get<RigidBody>()) return b;
+        if (Component* c = n->firstWithCaps(Component::kBody)) return static_cast<RigidBody*>(c);
     return nullptr;
 }
 
@@ -53,7 +58,7 @@ void RigidBody::setKinematic(bool k) {
 
 void Physics::step(Engine& e, float dt) {
     // Bodies move first.
-    for (RigidBody* b : e.findComponents<RigidBody>()) {
+    for (RigidBody* b : e.activeBodies()) {
         if (!b->activeAndEnabled() || b->isKinematic()) continue;
         Node& n = b->node();
         if (b->velocity.sqrLength() > 0) n.setPosition(n.position() + b->velocity * dt);
@@ -62,15 +67,15 @@ void Physics::step(Engine& e, float dt) {
 
     colliders_.clear();
     bodies_.clear();
-    for (Collider* c : e.findComponents<Collider>()) {
+    for (Collider* c : e.activeColliders()) {
         if (!c->activeAndEnabled() || c->node().destroyPending()) continue;
         colliders_.push_back(c);
     }
     bounds_.resize(colliders_.size());
-    std::vector<char> hasBody(colliders_.size());
+    owners_.resize(colliders_.size());
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         bounds_[i] = colliders_[i]->bounds();
-        hasBody[i] = colliders_[i]->body() != nullptr;
+        owners_[i] = colliders_[i]->body();
     }
 
     ++pass_;
@@ -80,17 +85,21 @@ void Physics::step(Engine& e, float dt) {
     };
     std::vector<Event> events;
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
-        if (!hasBody[i]) continue;
+        if (!owners_[i]) continue;
         for (std::size_t j = 0; j < colliders_.size(); ++j) {
             if (i == j) continue;
-            if (hasBody[j] && j < i) continue;  // each body pair once
+            if (owners_[j] && j < i) continue;  // each body pair once
             Collider* a = colliders_[i];
             Collider* b = colliders_[j];
             if (!a->isTrigger && !b->isTrigger) continue;
-            if (a->body() && a->body() == b->body()) continue;  // parts of one body
+            if (owners_[i] == owners_[j]) continue;  // parts of one body
             if (!bounds_[i].overlaps(bounds_[j])) continue;
             PairKey key{std::min(a, b), std::max(a, b)};
             auto it = overlaps_.find(key);
+            if (it != overlaps_.end() && (!it->second.a || !it->second.b)) {
+                overlaps_.erase(it);  // stale: a collider went and another took its address
+                it = overlaps_.end();
+            }
             if (it == overlaps_.end()) {
                 overlaps_.emplace(key, Overlap{Ref<Collider>(a), Ref<Collider>(b), pass_});
                 events.push_back({Ref<Collider>(a), Ref<Collider>(b), true});
@@ -113,11 +122,11 @@ void Physics::step(Engine& e, float dt) {
 
     auto tell = [](Collider* self, Collider* other, bool enter) {
         // The collider's own object, and the body's object when that is an ancestor.
-        std::vector<Node*> targets{&self->node()};
+        Node* targets[2] = {&self->node(), nullptr};
         if (RigidBody* rb = self->body())
-            if (&rb->node() != &self->node()) targets.push_back(&rb->node());
+            if (&rb->node() != &self->node()) targets[1] = &rb->node();
         for (Node* n : targets) {
-            if (!n->activeInTree()) continue;
+            if (!n || !n->activeInTree()) continue;
             for (Component* c : n->components()) {
                 if (c->removed()) continue;
                 if (enter)

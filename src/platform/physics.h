@@ -18,6 +18,7 @@ class RigidBody;
 
 class Collider : public Component {
 public:
+    static constexpr std::uint32_t kEngineRole = Component::kCollider;
     bool isTrigger = false;
     Vec3 center{};
     // World-space bounds.
@@ -52,6 +53,7 @@ public:
 
 class RigidBody : public Component {
 public:
+    static constexpr std::uint32_t kEngineRole = Component::kBody;
     Vec3 velocity{};
     float yawRate = 0;  // degrees per second about the world's vertical axis
     bool isKinematic() const { return kinematic_; }
@@ -89,6 +91,7 @@ private:
     std::vector<Collider*> colliders_;
     std::vector<Collider*> bodies_;
     std::vector<Bounds> bounds_;
+    std::vector<RigidBody*> owners_;  // body of each collider, or nullptr
 };
 
 }  // namespace eng

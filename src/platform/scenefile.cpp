@@ -21,6 +21,9 @@
 
 #include "platform/scenefile.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>

@@ -42,15 +42,16 @@ TEST(AnimatedObject, PingPongTurnsBackInTheFrameItArrives) {
         a.isMoving = true;
         a.isPingPong = true;
         a.moveDistance = {1, 0, 0};
-        a.speed = 5;  // 0.1 per frame
+        a.speed = 4;  // 0.08 per frame
     });
     int frames = 0;
     while (w.a->targetPosition == w.a->newPosition && frames < 100) {
         w.e.step(kFrame);
         ++frames;
     }
-    // Within 0.1 of the far end after 9 steps of 0.1 (0.1 left is not below 0.1), switched on the 10th.
-    EXPECT_EQ(frames, 10);
+    // 0.04 short of the far end after 12 steps: switched in that same frame.
+    EXPECT_EQ(frames, 12);
+    EXPECT_NEAR(w.prop->position().x, 1.96f, 1e-4);
     EXPECT_EQ(w.a->targetPosition, w.a->startPosition);
     w.e.stepFrames(5, kFrame);
     EXPECT_LT(w.prop->position().x, 2.0f);  // heading back

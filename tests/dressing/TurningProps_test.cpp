@@ -9,6 +9,7 @@
 #include "dressing/RotateMe.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/registry.h"
 
 using namespace eng;
 

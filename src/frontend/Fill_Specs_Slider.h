@@ -1,0 +1,23 @@
+#pragma once
+// Each time it is shown, empties the slider on its object and fills it back
+// up to the value the scene gave it, 0.009 per frame.
+
+#include "platform/component.h"
+#include "platform/ref.h"
+#include "platform/routine.h"
+#include "platform/ui.h"
+
+namespace game {
+
+class Fill_Specs_Slider : public eng::Component {
+public:
+    eng::Ref<eng::UiSlider> Sld;
+    float limit = 0;
+
+    void onShow() override;
+
+private:
+    eng::Routine FillSlider();
+};
+
+}  // namespace game

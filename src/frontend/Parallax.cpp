@@ -1,0 +1,28 @@
+#include "frontend/Parallax.h"
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/registry.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+namespace game {
+
+void Parallax::onFrame() {
+    offset.x = start + static_cast<float>(eng::engine().time().gameTime) * speed;
+    auto* image = get<eng::UiImage>();
+    if (!image || !image->material) {
+        if (!reported_) eng::Log::error("Parallax needs an image with a material on its object");
+        reported_ = true;  // once, not every frame
+        return;
+    }
+    image->material->mainTextureOffset = offset;
+}
+
+REGISTER_COMPONENT(Parallax) {
+    t.field("speed", &Parallax::speed);
+    t.field("start", &Parallax::start);
+    t.field("offset", &Parallax::offset);
+}
+
+}  // namespace game

@@ -1,0 +1,26 @@
+#include "frontend/ResolutionScaler.h"
+
+#include "platform/engine.h"
+#include "platform/node.h"
+#include "platform/registry.h"
+
+namespace game {
+
+void ResolutionScaler::onCreate() {
+    if (!instance) {
+        eng::App& app = eng::engine().app();
+        const eng::Resolution r = app.currentResolution();
+        eng::store().writeInt("ScreenWidth", r.width);
+        eng::store().writeInt("ScreenHeight", r.height);
+        instance = this;
+        app.setResolution(static_cast<int>(static_cast<float>(r.width) * resolutionScale),
+                          static_cast<int>(static_cast<float>(r.height) * resolutionScale), true);
+        app.setTargetFrameRate(r.refreshRate);
+    }
+    // Later copies are kept too; they only do nothing.
+    node().keepAcrossLoads();
+}
+
+REGISTER_COMPONENT(ResolutionScaler) { t.field("resolutionScale", &ResolutionScaler::resolutionScale); }
+
+}  // namespace game

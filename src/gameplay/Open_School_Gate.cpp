@@ -1,0 +1,21 @@
+#include "gameplay/Open_School_Gate.h"
+
+#include "platform/animation.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/registry.h"
+
+namespace game {
+
+void Open_School_Gate::onBodyEnter(eng::Collider& other) {
+    if (other.node().tag() != "Player") return;
+    if (auto* a = get<eng::Animator>())
+        a->setEnabled(true);
+    else
+        eng::logMissing("Open_School_Gate: own animator");
+}
+
+REGISTER_COMPONENT(Open_School_Gate) {}
+
+}  // namespace game
