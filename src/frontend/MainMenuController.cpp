@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ads/AdsScript.h"
 #include "frontend/CameraMove2.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -194,7 +195,12 @@ void MainMenuController::OnLevelClick(int a) {
     if (mode >= 1 && mode <= 5) eng::sceneLoader().load(kModes[mode - 1].scene);
 }
 
-void MainMenuController::showLevelBanners() {}
+void MainMenuController::showLevelBanners() {
+    if (auto* a = ads()) {
+        a->ShowBanner("TopRightBig");
+        a->ShowBanner2("TopLeftBig");
+    }
+}
 
 void MainMenuController::ActiveVehicle(int id) {
     vehicleId = id;

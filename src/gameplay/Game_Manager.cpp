@@ -4,7 +4,7 @@
 
 #include "ads/AdsScript.h"
 #include "frontend/MainMenuController.h"
-#include "gameplay/CoinPurse.h"
+#include "progress/UnlockRule.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/registry.h"
@@ -64,7 +64,7 @@ void Game_Manager::calculateScoreOnMissionComlplete() {
     setText(LevelRewardText, levelReward, "Game_Manager.LevelRewardText");
     setText(BonusRewardText, bonus, "Game_Manager.BonusRewardText");
     setText(TotalRewardText, total, "Game_Manager.TotalRewardText");
-    std::int32_t balance = addCoins("TotalCoins", total);
+    std::int32_t balance = addStoredInt("TotalCoins", total);
     eng::Log::info("LevelReward :" + std::to_string(levelReward));
     eng::Log::info("BonusReward :" + std::to_string(bonus));
     eng::Log::info("totalReward :" + std::to_string(total));
@@ -147,7 +147,7 @@ void Game_Manager::HandleShowResult(eng::ShowResult result) {
             }
             st.writeInt("Level", level + 1);
             // The skipped level counts as passed in the career list, whatever the mode.
-            st.writeInt("CareerUnlock", saturate32(std::int64_t{st.readInt("CareerUnlock")} + 1));
+            addStoredInt("CareerUnlock", 1);
             eng::sceneLoader().load("Game_Play 2");
             break;
         }

@@ -57,7 +57,8 @@ void Animator::onFrame() {
 
 bool FieldCodec<AnimState>::read(const FieldValue& v, AnimState& out, LoadContext& ctx) {
     if (v.isString()) {  // just a name
-        out = AnimState{v.asString()};
+        out = AnimState{};
+        out.name = v.asString();
         return true;
     }
     if (!v.isObject()) {

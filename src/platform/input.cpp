@@ -1,5 +1,6 @@
 #include "platform/input.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -87,7 +88,11 @@ void Input::beginFrame() {
         for (auto& t : touches_)
             if (t.phase == TouchPhase::Began) primaryDown_ = true;
     } else {
-        // Fingers stay where they are; a held finger no longer moves.
+        // Fingers stay where they are; a held finger no longer moves; a lifted
+        // one is gone (it reports Ended for exactly one frame).
+        touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
+                                      [](const Touch& t) { return t.phase == TouchPhase::Ended; }),
+                       touches_.end());
         for (auto& t : touches_) {
             if (t.phase == TouchPhase::Began || t.phase == TouchPhase::Moved) t.phase = TouchPhase::Stationary;
             t.delta = {};

@@ -21,18 +21,27 @@ Registry& Registry::get() {
 }
 
 TypeInfo& Registry::add(const std::string& name, std::type_index t) {
-    auto info = std::make_unique<TypeInfo>();
-    info->name = name;
-    info->type = t;
-    TypeInfo* raw = info.get();
-    byName_[name] = std::move(info);
+    // The same class again: start its entry afresh (its body fills it again).
+    if (auto it = byType_.find(t); it != byType_.end() && it->second->name == name) {
+        *it->second = TypeInfo{};
+        it->second->name = name;
+        it->second->type = t;
+        return *it->second;
+    }
+    owned_.push_back(std::make_unique<TypeInfo>());
+    TypeInfo* raw = owned_.back().get();
+    raw->name = name;
+    raw->type = t;
     byType_[t] = raw;
+    // Two classes under one name: the first keeps the name (scene files and
+    // calls by name stay stable); the second is still found by its type.
+    if (!byName_.emplace(name, raw).second) Log::warning("Component type \"" + name + "\" is registered twice");
     return *raw;
 }
 
 const TypeInfo* Registry::byName(const std::string& name) const {
     auto it = byName_.find(name);
-    return it == byName_.end() ? nullptr : it->second.get();
+    return it == byName_.end() ? nullptr : it->second;
 }
 
 const TypeInfo* Registry::byType(std::type_index t) const {
@@ -42,7 +51,7 @@ const TypeInfo* Registry::byType(std::type_index t) const {
 
 std::vector<const TypeInfo*> Registry::all() const {
     std::vector<const TypeInfo*> out;
-    for (auto& [n, t] : byName_) out.push_back(t.get());
+    for (auto& [n, t] : byName_) out.push_back(t);
     return out;
 }
 

@@ -126,7 +126,8 @@ public:
     std::vector<const TypeInfo*> all() const;
 
 private:
-    std::map<std::string, std::unique_ptr<TypeInfo>> byName_;
+    std::vector<std::unique_ptr<TypeInfo>> owned_;  // never freed: byType_ and field tables point in
+    std::map<std::string, TypeInfo*> byName_;
     std::map<std::type_index, TypeInfo*> byType_;
 };
 

@@ -7,7 +7,14 @@
 namespace eng {
 
 const std::vector<UiVertex>& UiText::mesh() {
-    if (!meshDirty_) return mesh_;
+    // Effects are components: they come, go and switch without telling the text.
+    std::vector<MeshEffect*> effects;
+    for (auto* fx : node().getAll<MeshEffect>())
+        if (fx->activeAndEnabled()) effects.push_back(fx);
+    if (!meshDirty_ && color == builtColor_ && fontSize == builtFontSize_ && effects == builtEffects_) return mesh_;
+    builtColor_ = color;
+    builtFontSize_ = fontSize;
+    builtEffects_ = effects;
     mesh_.clear();
     Color32 c{static_cast<std::uint8_t>(clamp01(color.r) * 255), static_cast<std::uint8_t>(clamp01(color.g) * 255),
               static_cast<std::uint8_t>(clamp01(color.b) * 255), static_cast<std::uint8_t>(clamp01(color.a) * 255)};
@@ -26,8 +33,7 @@ const std::vector<UiVertex>& UiText::mesh() {
         x += w;
     }
     MeshBuilder mb(mesh_);
-    for (auto* fx : node().getAll<MeshEffect>())
-        if (fx->activeAndEnabled()) fx->ModifyMesh(mb);
+    for (MeshEffect* fx : effects) fx->ModifyMesh(mb);
     meshDirty_ = false;
     return mesh_;
 }
@@ -46,7 +52,10 @@ bool UiButton::click() {
     return true;
 }
 
-void UiSlider::setValue(float v) { value_ = std::clamp(v, minValue, maxValue); }
+void UiSlider::setValue(float v) {
+    float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+    value_ = v != v ? lo : std::clamp(v, lo, hi);  // std::clamp needs lo <= hi
+}
 
 void UiToggle::set(bool on) {
     if (isOn == on) return;

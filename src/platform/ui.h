@@ -67,7 +67,10 @@ public:
         }
     }
     // The mesh after mesh effects: six vertices per character, laid out on
-    // one line per text line, each glyph fontSize wide and high.
+    // one line per text line, each glyph fontSize wide and high. Rebuilt when
+    // the text, colour or size changed, when the set of enabled effects on the
+    // object changed, or after markMeshDirty() (an effect's own settings).
+    // Valid until the next call; do not keep.
     const std::vector<UiVertex>& mesh();
     void markMeshDirty() { meshDirty_ = true; }
 
@@ -76,6 +79,9 @@ private:
     std::string text_;
     std::vector<UiVertex> mesh_;
     bool meshDirty_ = true;
+    Color builtColor_{};
+    int builtFontSize_ = 0;
+    std::vector<MeshEffect*> builtEffects_;
 };
 
 class UiImage : public Component {
@@ -101,7 +107,8 @@ class UiSlider : public Component {
 public:
     float minValue = 0, maxValue = 1;
     float value() const { return value_; }
-    // Keeps the value within the range.
+    // Keeps the value within the range (a reversed range is read lower bound
+    // first; a value that is not a number reads as the minimum).
     void setValue(float v);
 
 private:

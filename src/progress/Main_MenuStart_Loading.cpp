@@ -1,12 +1,18 @@
 #include "progress/Main_MenuStart_Loading.h"
 
+#include "ads/AdsScript.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 
 namespace game {
 
 namespace {
-void showMenuBanner() {}
+void showMenuBanner() {
+    if (auto* a = ads()) {
+        a->RemoveBanner2();
+        a->ShowBanner("TopCenter");
+    }
+}
 }  // namespace
 
 void Main_MenuStart_Loading::onCreate() {

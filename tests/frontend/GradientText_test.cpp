@@ -30,6 +30,8 @@ constexpr Color32 kWhite{255, 255, 255, 255};
 constexpr Color32 kBlack{0, 0, 0, 255};
 constexpr Color32 kHalf{127, 127, 127, 255};
 
+void PrintTo(const GradientCase& c, std::ostream* os) { *os << c.name; }
+
 class GradientTextTest : public ::testing::TestWithParam<GradientCase> {};
 
 // Two lines of fontSize 10: vertices at y = 0, -10, -20. One line "AB": x = 0, 10, 20.
@@ -54,7 +56,7 @@ TEST_P(GradientTextTest, RecoloursEveryVertexAlongTheRamp) {
     const auto& mesh = text->mesh();
     ASSERT_FALSE(mesh.empty());
     for (const UiVertex& v : mesh) {
-        const float p = c.type == GradientText::Type::Horizontal ? v.position.x : v.position.y;
+        const float p = c.type == GradientText::Type::Vertical ? v.position.y : v.position.x;
         bool matched = false;
         for (const Expect& x : c.expected)
             if (x.at == p) {

@@ -144,6 +144,8 @@ struct SwipeCase {
     int expectedPage;
 };
 
+void PrintTo(const SwipeCase& c, std::ostream* os) { *os << c.name; }
+
 class StripSwipeTest : public StripTest, public ::testing::WithParamInterface<SwipeCase> {};
 
 TEST_P(StripSwipeTest, QuickSwipeFlipsOnePageOtherwiseNearestPage) {
@@ -248,6 +250,8 @@ struct IconCase {
     bool iconsUsed;
 };
 
+void PrintTo(const IconCase& c, std::ostream* os) { *os << c.name; }
+
 class StripIconTest : public StripTest, public ::testing::WithParamInterface<IconCase> {};
 
 TEST_P(StripIconTest, IconSetupWarnings) {
@@ -321,7 +325,7 @@ TEST_F(StripTest, StripWithoutPagesNeverIndexesAPage) {
     strip->startRoutine(strip->LoadNextScreenAutomatically());
     e.stepSeconds(4.01);
     EXPECT_EQ(strip->_currentPage, 0);
-    EXPECT_EQ(content->anchoredPosition, (Vec2{0, 0}));
+    EXPECT_EQ(content->anchoredPosition, (Vec2{-150, 0}));  // only the drag moved it
 }
 
 TEST_F(StripTest, MissingScrollViewContentIsReportedNotFatal) {

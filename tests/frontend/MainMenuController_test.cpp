@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ads/AdsScript.h"
 #include "frontend/CameraMove2.h"
 #include "frontend/MainMenuController.h"
 #include "platform/engine.h"
@@ -32,6 +33,7 @@ struct MainMenuControllerTest : ::testing::Test {
     game::CameraMove2* orbit = nullptr;
     std::vector<int> prices{0, 500, 1200};
     int night = kLevels;  // size of the night list (others stay kLevels)
+    bool withAds = true;
 
     void SetUp() override {
         MainMenuController::IsNextLevel = false;
@@ -49,6 +51,7 @@ struct MainMenuControllerTest : ::testing::Test {
 
     void build(Engine& en) {
         panels.clear();
+        if (withAds) en.createNode("Ads")->add<game::AdsScript>();
         levels.assign(5, {});
         markers.clear();
         cars.clear(), handling.clear(), busBtns.clear(), coinTexts.clear();
@@ -330,6 +333,50 @@ TEST_F(MainMenuControllerTest, GarageFaultsAreReportedNotFollowed) {
     menu->BuyBuswithCoins();
     EXPECT_EQ(store().readInt("TotalCoins"), 100000);
     EXPECT_FALSE(shown("BusPurchaseWithCoins"));
+}
+
+TEST_F(MainMenuControllerTest, LevelButtonLoadsTheDrivingSceneOfTheMode) {
+    const std::pair<int, const char*> modes[] = {{1, "Night Parking Lot"}, {2, "Day Parking Lot"}, {3, "Game_Play 2"},
+                                                 {4, "BeachParking"}, {5, "Street Parking"}};
+    for (auto [mode, scene] : modes) {
+        SCOPED_TRACE(scene);
+        start();
+        sceneLoader().clearRequests();
+        Log::clear();
+        menu->Mode(mode);
+        menu->OnLevelClick(4);
+        EXPECT_EQ(store().readInt("Mode"), mode);
+        EXPECT_EQ(store().readInt("Level"), 4);
+        EXPECT_TRUE(shown("LoadingPanel"));
+        EXPECT_EQ(sceneLoader().requests(), (std::vector<std::string>{scene}));
+        ASSERT_GE(Log::lines().size(), 2u);
+        EXPECT_EQ(Log::lines()[0].text, "ShowBanner: TopRightBig");
+        EXPECT_EQ(Log::lines()[1].text, "ShowBanner2: TopLeftBig");
+        e.step(1.0 / 60);
+        EXPECT_EQ(e.sceneName(), scene);
+    }
+}
+
+TEST_F(MainMenuControllerTest, LevelButtonWithoutAModeLoadsNothing) {
+    for (int mode : {0, 6, -1}) {
+        start();
+        sceneLoader().clearRequests();
+        store().writeInt("Mode", mode);
+        menu->OnLevelClick(2);
+        EXPECT_EQ(store().readInt("Level"), 2);
+        EXPECT_TRUE(shown("LoadingPanel"));  // left on screen
+        EXPECT_TRUE(sceneLoader().requests().empty()) << mode;
+    }
+}
+
+TEST_F(MainMenuControllerTest, LevelButtonWithoutAnAdManagerStillLoads) {
+    withAds = false;
+    start();
+    Log::clear();
+    menu->Mode(2);
+    menu->OnLevelClick(1);
+    EXPECT_EQ(Log::count("AdsScript instance missing"), 1);
+    EXPECT_EQ(sceneLoader().requests(), (std::vector<std::string>{"Day Parking Lot"}));
 }
 
 TEST_F(MainMenuControllerTest, LinksComeFromTheSettings) {

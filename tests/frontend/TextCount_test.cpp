@@ -60,6 +60,8 @@ struct LabelCase {
     bool rejected;
 };
 
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
+
 class TextCountLabelTest : public ::testing::TestWithParam<LabelCase> {};
 
 TEST_P(TextCountLabelTest, FirstFrame) {

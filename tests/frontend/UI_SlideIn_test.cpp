@@ -46,7 +46,7 @@ TEST_F(UI_SlideInTest, FromLeftStartsFiveScreenWidthsOutAndGlidesBackSideways) {
     EXPECT_TRUE(slide->flag);
     EXPECT_EQ(whoosh->playCount(), 1);
     float last = at().x;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 90; ++i) {
         e.step(1.0 / 60);
         EXPECT_GE(at().x, last);
         EXPECT_EQ(at().y, 20);

@@ -10,7 +10,7 @@ using namespace eng;
 using game::EndTrigger;
 
 namespace {
-// A 4 × 3 × 12 spot at the origin and an 2 × 2 × 8 bus placed by hand.
+// A 4 × 3 × 12 spot at the origin and a 2 × 2 × 8 bus placed by hand.
 struct EndTriggerTest : ::testing::Test {
     Engine e;
     EndTrigger* spot = nullptr;
@@ -55,9 +55,9 @@ TEST_F(EndTriggerTest, WhiteThenRedOnEntryThenGreenWhenWhollyInside) {
     expectColour(Color::red(), "entered");
     EXPECT_TRUE(Log::has("Not in Bounds"));
     EXPECT_FALSE(Log::has("Disabling Parking Event"));
-    place(1.9f);  // still overhanging by 0.1
+    place(2.1f);  // still overhanging by 0.1
     expectColour(Color::red(), "overhanging");
-    place(1.5f);
+    place(2);  // flush with the far end
     expectColour(Color::green(), "inside");
     EXPECT_EQ(Log::count("Disabling Parking Event"), 1);
     place(40);  // leaving keeps the colour

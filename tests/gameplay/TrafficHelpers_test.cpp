@@ -196,7 +196,8 @@ TEST(Soldier_Find_Bus_Path, TakesTheScenesFirstPathContainer) {
     PathMover* m = nullptr;
     e.openScene("soldiers", [&](Engine& en) {
         Node* busPath = en.createNode("busPath");
-        en.createNode("door", busPath)->setPosition({3, 0, 0});
+        en.createNode("step", busPath)->setPosition({3, 0, 0});
+        en.createNode("door", busPath)->setPosition({6, 0, 0});
         first = busPath->add<PathContainer>();
         en.createNode("other")->add<PathContainer>();
         Node* group = en.createNode("soldiers");

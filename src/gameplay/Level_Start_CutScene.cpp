@@ -1,0 +1,147 @@
+// The flight approaches each node by a fraction of the remaining way per
+// frame, measured in real time so that a paused game (time scale near zero)
+// still shows its intro; the closing move counts game time and crawls then.
+
+#include "gameplay/Level_Start_CutScene.h"
+
+#include "gameplay/Global_Game_Objects.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/registry.h"
+#include "platform/render.h"
+#include "platform/vehicle.h"
+
+namespace game {
+
+namespace {
+void switchCamera(eng::Node* n, bool on, const char* what) {
+    eng::Camera* cam = n ? n->get<eng::Camera>() : nullptr;
+    if (cam)
+        cam->setEnabled(on);
+    else
+        eng::Log::error(std::string("Missing camera: ") + what);
+}
+}  // namespace
+
+void Level_Start_CutScene::onShow() {
+    if (auto* vc = engine().findComponent<eng::VehicleController>())
+        Bus = &vc->node();
+    else
+        eng::Log::error("Level_Start_CutScene: no vehicle controller in the scene");
+    Global_Game_Objects* g = levelController();
+    if (g && !g->IsparkingMode) {
+        if (auto* hud = g->HUD.get()) hud->hide();
+    }
+    instance = this;
+    if (g) {
+        if (auto* skip = g->SkipCutSceneBtn.get()) skip->show();
+    }
+    eng::show(Fade, "Fade");
+    if (g) {
+        eng::hide(g->All_Controller_Btn, "All_Controller_Btn");
+        eng::hide(g->Start_Engine_Btn, "Start_Engine_Btn");
+    }
+    eng::hide(StartEngineButton, "StartEngineButton");
+    switchCamera(followCam.get(), false, "followCam");
+    startRoutine(StartCamAnimation());
+    if (g) eng::show(g->instructionsPenal, "instructionsPenal");
+}
+
+eng::Routine Level_Start_CutScene::StartCamAnimation() {
+    std::size_t node = 0;
+    while (node < waypoints.size()) {
+        eng::Node& cam = this->node();
+        if (eng::Node* target = waypoints[node].get()) {
+            const float f = eng::clamp01(animSpeedd * engine().time().realDeltaTime);
+            cam.setPosition(cam.position() + (target->position() - cam.position()) * f);
+            if (eng::Node* bus = Bus.get()) cam.lookAt(bus->position());
+            if (eng::Vec3::distance(cam.position(), target->position()) <= minStopDistance) ++node;
+        } else {
+            eng::Log::error("Missing reference: waypoints[" + std::to_string(node) + "]");
+            ++node;
+        }
+        co_await eng::WaitFrame{};
+    }
+    endOfFlight();
+    co_await eng::WaitFrame{};
+}
+
+void Level_Start_CutScene::endOfFlight() {
+    Global_Game_Objects* g = levelController();
+    eng::show(StartEngineButton, "StartEngineButton");
+    if (g && !g->IsparkingMode) {
+        if (auto* hud = g->HUD.get()) hud->show();
+    }
+    switchCamera(&node(), false, "Level_Start_CutScene");
+    switchCamera(followCam.get(), true, "followCam");
+    eng::hide(CutSceneObj, "CutSceneObj");
+    if (g) eng::show(g->Start_Engine_Btn, "Start_Engine_Btn");
+    eng::show(Fade, "Fade");
+    if (g) {
+        if (auto* skip = g->SkipCutSceneBtn.get()) skip->hide();
+    }
+    setEnabled(false);
+}
+
+void Level_Start_CutScene::SkipCutScene() {
+    Global_Game_Objects* g = levelController();
+    if (g) {
+        if (auto* skip = g->SkipCutSceneBtn.get()) skip->hide();
+    }
+    eng::show(StartEngineButton, "StartEngineButton");
+    if (g && !g->IsparkingMode) {
+        if (auto* hud = g->HUD.get()) hud->show();
+    }
+    switchCamera(&node(), false, "Level_Start_CutScene");
+    switchCamera(followCam.get(), true, "followCam");
+    eng::hide(CutSceneObj, "CutSceneObj");
+    if (g) eng::show(g->Start_Engine_Btn, "Start_Engine_Btn");
+    eng::show(Fade, "Fade");
+    setEnabled(false);
+}
+
+void Level_Start_CutScene::SetFollowCam() {
+    eng::hide(StartEngineButton, "StartEngineButton");
+    // After the hand-over the cut-scene object is usually hidden; the closing
+    // move would only turn a camera that is already off.
+    if (node().activeInTree()) startRoutine(FinalAnimation());
+}
+
+eng::Routine Level_Start_CutScene::FinalAnimation() {
+    co_await eng::WaitFrame{};
+    eng::Node* goal = finalPosition.get();
+    if (!goal) {
+        eng::Log::error("Missing reference: finalPosition");
+        co_return;
+    }
+    while (true) {
+        eng::Node& cam = node();
+        goal = finalPosition.get();
+        if (!goal) co_return;
+        if (eng::Vec3::distance(cam.position(), goal->position()) >= minStopDistance) {
+            const float f = eng::clamp01(animSpeedd * engine().time().deltaTime);
+            cam.setPosition(cam.position() + (goal->position() - cam.position()) * f);
+            if (eng::Node* bus = Bus.get()) cam.lookAt(bus->position());
+            co_await eng::WaitFrame{};
+        } else {
+            co_await eng::WaitFrame{};
+            break;
+        }
+    }
+}
+
+REGISTER_COMPONENT(Level_Start_CutScene) {
+    t.field("waypoints", &Level_Start_CutScene::waypoints);
+    t.field("StartEngineButton", &Level_Start_CutScene::StartEngineButton);
+    t.field("followCam", &Level_Start_CutScene::followCam);
+    t.field("Fade", &Level_Start_CutScene::Fade);
+    t.field("CutSceneObj", &Level_Start_CutScene::CutSceneObj);
+    t.field("animSpeedd", &Level_Start_CutScene::animSpeedd);
+    t.field("Bus", &Level_Start_CutScene::Bus);
+    t.field("minStopDistance", &Level_Start_CutScene::minStopDistance);
+    t.field("finalPosition", &Level_Start_CutScene::finalPosition);
+    t.op("SkipCutScene", &Level_Start_CutScene::SkipCutScene);
+    t.op("SetFollowCam", &Level_Start_CutScene::SetFollowCam);
+}
+
+}  // namespace game
