@@ -23,9 +23,14 @@ void GradientText::ModifyMesh(eng::MeshBuilder& mesh) {
     const auto& stream = mesh.stream();
     float (*along)(const eng::UiVertex&) = nullptr;
     switch (GradientType) {
-        case Type::Horizontal: along = [](const eng::UiVertex& v) { return v.position.x; }; break;
-        case Type::Vertical: along = [](const eng::UiVertex& v) { return v.position.y; }; break;
-        default: return;
+        case Type::Horizontal:
+            along = [](const eng::UiVertex& v) { return v.position.x; };
+            break;
+        case Type::Vertical:
+            along = [](const eng::UiVertex& v) { return v.position.y; };
+            break;
+        default:
+            return;
     }
 
     float min = along(stream[0]);

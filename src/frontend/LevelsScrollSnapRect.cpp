@@ -204,8 +204,7 @@ void LevelsScrollSnapRect::InitPageSelection() {
     for (std::size_t i = 0; i < icons->childCount(); ++i) {
         auto* image = icons->child(i)->get<eng::UiImage>();
         if (!image)
-            eng::Log::warning("Page selection icon at position " + std::to_string(i) +
-                              " is missing Image component");
+            eng::Log::warning("Page selection icon at position " + std::to_string(i) + " is missing Image component");
         _pageSelectionImages.emplace_back(image);
     }
 }

@@ -28,7 +28,8 @@ void Scrolling_Texture::onPhysicsStep() {
         // Materials are shared assets; copy this one under a name of its own.
         static int copies = 0;
         const eng::Material& shared = **slot;
-        eng::Material* copy = eng::engine().assets().material(shared.name + " (Instance " + std::to_string(++copies) + ")");
+        eng::Material* copy =
+            eng::engine().assets().material(shared.name + " (Instance " + std::to_string(++copies) + ")");
         const std::string name = copy->name;
         *copy = shared;
         copy->name = name;

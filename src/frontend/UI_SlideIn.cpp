@@ -34,11 +34,20 @@ void UI_SlideIn::OpenWindow() {
     const auto w = static_cast<float>(app.screenWidth());
     const auto h = static_cast<float>(app.screenHeight());
     switch (slideType) {
-        case SlideType::FromBottom: startingPosition.y -= h; break;
-        case SlideType::FromTop: startingPosition.y += h; break;
-        case SlideType::FromLeft: startingPosition.x -= 5 * w; break;
-        case SlideType::FromRight: startingPosition.x += 5 * w; break;
-        default: break;
+        case SlideType::FromBottom:
+            startingPosition.y -= h;
+            break;
+        case SlideType::FromTop:
+            startingPosition.y += h;
+            break;
+        case SlideType::FromLeft:
+            startingPosition.x -= 5 * w;
+            break;
+        case SlideType::FromRight:
+            startingPosition.x += 5 * w;
+            break;
+        default:
+            break;
     }
     if (eng::UiRect* r = eng::need(rectObject, "UI_SlideIn.rectObject")) r->anchoredPosition = startingPosition;
 }
@@ -65,7 +74,8 @@ void UI_SlideIn::onFrame() {
         case SlideType::FromTop:
             startingPosition.y = smoothBlend(startingPosition.y, anchoredPosition.y, smooth);
             break;
-        default: break;
+        default:
+            break;
     }
     r->anchoredPosition = startingPosition;
 }

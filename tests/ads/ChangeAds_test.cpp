@@ -1,6 +1,7 @@
+#include "ads/ChangeAds.h"
+
 #include <gtest/gtest.h>
 
-#include "ads/ChangeAds.h"
 #include "platform/engine.h"
 
 using namespace eng;

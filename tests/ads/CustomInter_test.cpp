@@ -1,6 +1,7 @@
+#include "ads/CustomInter.h"
+
 #include <gtest/gtest.h>
 
-#include "ads/CustomInter.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/registry.h"

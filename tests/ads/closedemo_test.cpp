@@ -1,6 +1,7 @@
+#include "ads/closedemo.h"
+
 #include <gtest/gtest.h>
 
-#include "ads/closedemo.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 

@@ -1,6 +1,7 @@
+#include "frontend/Button_Sound.h"
+
 #include <gtest/gtest.h>
 
-#include "frontend/Button_Sound.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/log.h"

@@ -1,8 +1,9 @@
+#include "frontend/FPSDisplay.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "frontend/FPSDisplay.h"
 #include "platform/engine.h"
 
 using namespace eng;
@@ -45,11 +46,11 @@ TEST_P(FPSDisplayTextTest, OneDecimalMsWholeFpsHalvesAwayFromZero) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, FPSDisplayTextTest,
                          ::testing::Values(TextCase{0.02, "20.0 ms (50 fps)"},
-                                           TextCase{1 / 60.5, "16.5 ms (61 fps)"},   // 60.5 fps rounds up
-                                           TextCase{0.01665, "16.7 ms (60 fps)"},    // 16.65 ms rounds up
-                                           TextCase{0.01625, "16.3 ms (62 fps)"},    // 16.25, not to even
-                                           TextCase{0.001, "1.0 ms (1000 fps)"},
-                                           TextCase{0.5, "500.0 ms (2 fps)"},
+                                           TextCase{1 / 40.5, "24.7 ms (41 fps)"},  // 40.5 fps rounds up
+                                           TextCase{0.016, "16.0 ms (63 fps)"},     // 62.4999962 reads 62.50000
+                                           TextCase{0.01665, "16.7 ms (60 fps)"},   // 16.65 ms rounds up
+                                           TextCase{0.01625, "16.3 ms (62 fps)"},   // 16.25, not to even
+                                           TextCase{0.001, "1.0 ms (1000 fps)"}, TextCase{0.5, "500.0 ms (2 fps)"},
                                            TextCase{1 / 59.99, "16.7 ms (60 fps)"}));
 
 TEST(FPSDisplayTest, LabelFillsTheTopRowAtTwoPercentOfTheScreenHeight) {

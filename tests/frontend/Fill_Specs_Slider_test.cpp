@@ -1,6 +1,7 @@
+#include "frontend/Fill_Specs_Slider.h"
+
 #include <gtest/gtest.h>
 
-#include "frontend/Fill_Specs_Slider.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 

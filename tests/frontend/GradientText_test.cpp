@@ -1,9 +1,10 @@
+#include "frontend/GradientText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "frontend/GradientText.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -70,20 +71,49 @@ TEST_P(GradientTextTest, RecoloursEveryVertexAlongTheRamp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ramps, GradientTextTest,
-    ::testing::Values(
-        GradientCase{"VerticalBottomIsEndTopIsStart", "A\nB", GradientText::Type::Vertical, 0, kWhite, kBlack,
-                     {{-20, kBlack}, {-10, kHalf}, {0, kWhite}}},
-        GradientCase{"OffsetHalfLowerHalfIsEndTopOnlyHalfway", "A\nB", GradientText::Type::Vertical, 0.5f, kWhite,
-                     kBlack, {{-20, kBlack}, {-10, kBlack}, {0, kHalf}}},
-        GradientCase{"NegativeOffsetShiftsTowardStart", "A\nB", GradientText::Type::Vertical, -0.5f, kWhite, kBlack,
-                     {{-20, kHalf}, {-10, kWhite}, {0, kWhite}}},
-        GradientCase{"HorizontalLeftIsEndRightIsStart", "AB", GradientText::Type::Horizontal, 0, kWhite, kBlack,
-                     {{0, kBlack}, {10, kHalf}, {20, kWhite}}},
-        GradientCase{"AlphaIsInterpolatedToo", "AB", GradientText::Type::Horizontal, 0, Color32{255, 0, 0, 0},
-                     Color32{0, 0, 255, 255}, {{0, {0, 0, 255, 255}}, {10, {127, 0, 127, 127}}, {20, {255, 0, 0, 0}}}},
-        // Another gradient type leaves the text's own colour (green).
-        GradientCase{"UnknownTypeLeavesTheMesh", "AB", static_cast<GradientText::Type>(5), 0, kWhite, kBlack,
-                     {{0, {0, 255, 0, 255}}, {10, {0, 255, 0, 255}}, {20, {0, 255, 0, 255}}}}),
+    ::testing::Values(GradientCase{"VerticalBottomIsEndTopIsStart",
+                                   "A\nB",
+                                   GradientText::Type::Vertical,
+                                   0,
+                                   kWhite,
+                                   kBlack,
+                                   {{-20, kBlack}, {-10, kHalf}, {0, kWhite}}},
+                      GradientCase{"OffsetHalfLowerHalfIsEndTopOnlyHalfway",
+                                   "A\nB",
+                                   GradientText::Type::Vertical,
+                                   0.5f,
+                                   kWhite,
+                                   kBlack,
+                                   {{-20, kBlack}, {-10, kBlack}, {0, kHalf}}},
+                      GradientCase{"NegativeOffsetShiftsTowardStart",
+                                   "A\nB",
+                                   GradientText::Type::Vertical,
+                                   -0.5f,
+                                   kWhite,
+                                   kBlack,
+                                   {{-20, kHalf}, {-10, kWhite}, {0, kWhite}}},
+                      GradientCase{"HorizontalLeftIsEndRightIsStart",
+                                   "AB",
+                                   GradientText::Type::Horizontal,
+                                   0,
+                                   kWhite,
+                                   kBlack,
+                                   {{0, kBlack}, {10, kHalf}, {20, kWhite}}},
+                      GradientCase{"AlphaIsInterpolatedToo",
+                                   "AB",
+                                   GradientText::Type::Horizontal,
+                                   0,
+                                   Color32{255, 0, 0, 0},
+                                   Color32{0, 0, 255, 255},
+                                   {{0, {0, 0, 255, 255}}, {10, {127, 0, 127, 127}}, {20, {255, 0, 0, 0}}}},
+                      // Another gradient type leaves the text's own colour (green).
+                      GradientCase{"UnknownTypeLeavesTheMesh",
+                                   "AB",
+                                   static_cast<GradientText::Type>(5),
+                                   0,
+                                   kWhite,
+                                   kBlack,
+                                   {{0, {0, 255, 0, 255}}, {10, {0, 255, 0, 255}}, {20, {0, 255, 0, 255}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GradientTextEffectTest, DisabledEffectLeavesTheTextsColour) {

@@ -1,9 +1,10 @@
+#include "frontend/LevelsScrollSnapRect.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "frontend/LevelsScrollSnapRect.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/ui.h"
@@ -19,8 +20,8 @@ struct StripSetup {
     bool horizontal = true;
     bool vertical = false;
     int startingPage = 0;
-    bool sprites = false;    // both icon sprites set
-    int icons = -1;          // icon children; -1: no icon parent
+    bool sprites = false;  // both icon sprites set
+    int icons = -1;        // icon children; -1: no icon parent
     int iconWithoutImage = -1;
     bool buttons = false;
 };
@@ -159,18 +160,17 @@ TEST_P(StripSwipeTest, QuickSwipeFlipsOnePageOtherwiseNearestPage) {
     EXPECT_EQ(scroll->velocity, (Vec2{0, 0}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Thresholds, StripSwipeTest,
-    ::testing::Values(SwipeCase{"Quick", 0.25, 150, 0.3f, 1},
-                      SwipeCase{"TooSlow", 0.3125, 150, 0.3f, 0},
-                      SwipeCase{"TimeLimitIsExclusive", 0.25, 150, 0.25f, 0},
-                      SwipeCase{"TooShort", 0.25, 100, 0.3f, 0},
-                      SwipeCase{"JustLongEnough", 0.25, 101, 0.3f, 1},
-                      // A page length or more is not a swipe: it lands on the nearest page,
-                      // here two pages on, where a swipe would flip only one.
-                      SwipeCase{"PageLengthOrMore", 0.25, 1300, 0.3f, 2},
-                      SwipeCase{"QuickToTheRightAtFirstPageStays", 0.25, -150, 0.3f, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Thresholds, StripSwipeTest,
+                         ::testing::Values(SwipeCase{"Quick", 0.25, 150, 0.3f, 1},
+                                           SwipeCase{"TooSlow", 0.3125, 150, 0.3f, 0},
+                                           SwipeCase{"TimeLimitIsExclusive", 0.25, 150, 0.25f, 0},
+                                           SwipeCase{"TooShort", 0.25, 100, 0.3f, 0},
+                                           SwipeCase{"JustLongEnough", 0.25, 101, 0.3f, 1},
+                                           // A page length or more is not a swipe: it lands on the nearest page,
+                                           // here two pages on, where a swipe would flip only one.
+                                           SwipeCase{"PageLengthOrMore", 0.25, 1300, 0.3f, 2},
+                                           SwipeCase{"QuickToTheRightAtFirstPageStays", 0.25, -150, 0.3f, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StripTest, NearestPageTieGoesToTheLowerPage) {
     build({.pages = 3});
@@ -257,10 +257,12 @@ class StripIconTest : public StripTest, public ::testing::WithParamInterface<Ico
 TEST_P(StripIconTest, IconSetupWarnings) {
     const IconCase& c = GetParam();
     build({.pages = 3, .sprites = c.sprites, .icons = c.icons, .iconWithoutImage = c.iconWithoutImage});
-    EXPECT_EQ(Log::has(LogLevel::Warning, "Different count of pages and selection icons - will not show page selection"),
-              c.countWarning);
+    EXPECT_EQ(
+        Log::has(LogLevel::Warning, "Different count of pages and selection icons - will not show page selection"),
+        c.countWarning);
     EXPECT_EQ(strip->_showPageSelection, c.iconsUsed);
-    const bool imageWarning = Log::has(LogLevel::Warning, "Page selection icon at position 1 is missing Image component");
+    const bool imageWarning =
+        Log::has(LogLevel::Warning, "Page selection icon at position 1 is missing Image component");
     EXPECT_EQ(imageWarning, c.iconWithoutImage == 1);
     strip->LerpToPage(1);
     settle();
@@ -276,14 +278,13 @@ TEST_P(StripIconTest, IconSetupWarnings) {
     if (c.iconsUsed) EXPECT_EQ(iconImages[2]->sprite, on);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Setups, StripIconTest,
-    ::testing::Values(IconCase{"NoSprites", false, 3, -1, false, false},
-                      IconCase{"NoSpritesNoIcons", false, -1, -1, false, false},
-                      IconCase{"NoIconParent", true, -1, -1, true, false},
-                      IconCase{"FewerIcons", true, 2, -1, true, false},
-                      IconCase{"IconWithoutImage", true, 3, 1, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Setups, StripIconTest,
+                         ::testing::Values(IconCase{"NoSprites", false, 3, -1, false, false},
+                                           IconCase{"NoSpritesNoIcons", false, -1, -1, false, false},
+                                           IconCase{"NoIconParent", true, -1, -1, true, false},
+                                           IconCase{"FewerIcons", true, 2, -1, true, false},
+                                           IconCase{"IconWithoutImage", true, 3, 1, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StripTest, AutoAdvanceEveryTwoRealSecondsWrapsToTheFirstPage) {
     build({.pages = 3, .sprites = true, .icons = 3});

@@ -1,6 +1,7 @@
+#include "frontend/Parallax.h"
+
 #include <gtest/gtest.h>
 
-#include "frontend/Parallax.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/render.h"

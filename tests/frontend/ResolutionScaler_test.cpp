@@ -1,6 +1,7 @@
+#include "frontend/ResolutionScaler.h"
+
 #include <gtest/gtest.h>
 
-#include "frontend/ResolutionScaler.h"
 #include "platform/engine.h"
 
 using namespace eng;
@@ -9,7 +10,9 @@ using game::ResolutionScaler;
 TEST(ResolutionScalerTest, ScalesOncePerRunAndKeepsEveryCopy) {
     Engine e;
     e.app().setCurrentResolution({1366, 768, 75});
-    auto scene = [](Engine& en) { en.createNode("Scaler")->add<ResolutionScaler>([](ResolutionScaler& r) { r.resolutionScale = 0.7f; }); };
+    auto scene = [](Engine& en) {
+        en.createNode("Scaler")->add<ResolutionScaler>([](ResolutionScaler& r) { r.resolutionScale = 0.7f; });
+    };
     e.addScene("Menu", scene);
     e.addScene("Level", scene);
     e.openScene("Menu");

@@ -1,6 +1,7 @@
+#include "frontend/Scrolling_Texture.h"
+
 #include <gtest/gtest.h>
 
-#include "frontend/Scrolling_Texture.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 

@@ -1,8 +1,9 @@
+#include "frontend/SoundManager.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "frontend/SoundManager.h"
 #include "platform/engine.h"
 
 using namespace eng;
@@ -32,8 +33,7 @@ TEST_P(SoundManagerSettingTest, AppliesTheStoredSettingWhenCreated) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, SoundManagerSettingTest,
                          ::testing::Values(SettingCase{std::nullopt, 1, false},  // fresh install: on
-                                           SettingCase{1, 1, false}, SettingCase{0, 0, true},
-                                           SettingCase{2, 2, true}));
+                                           SettingCase{1, 1, false}, SettingCase{0, 0, true}, SettingCase{2, 2, true}));
 
 TEST(SoundManagerTest, DuplicateStillAppliesTheSettingThenGoes) {
     Engine e;

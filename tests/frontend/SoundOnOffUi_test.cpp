@@ -1,6 +1,7 @@
+#include "frontend/SoundOnOffUi.h"
+
 #include <gtest/gtest.h>
 
-#include "frontend/SoundOnOffUi.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/registry.h"

@@ -1,8 +1,9 @@
+#include "frontend/TextCount.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "frontend/TextCount.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/log.h"

@@ -1,6 +1,7 @@
+#include "frontend/UI_SlideIn.h"
+
 #include <gtest/gtest.h>
 
-#include "frontend/UI_SlideIn.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/ui.h"

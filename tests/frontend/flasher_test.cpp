@@ -1,6 +1,7 @@
+#include "frontend/flasher.h"
+
 #include <gtest/gtest.h>
 
-#include "frontend/flasher.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"

@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include "ads/AdsScript.h"
+#include "gameplay/GamePlay_Sound_Manager.h"
 #include "platform/animation.h"
+#include "platform/audio.h"
+#include "platform/ui.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 
@@ -40,6 +44,53 @@ inline eng::AnimState animState(const std::string& name, float length = 1) {
     s.name = name;
     s.length = length;
     return s;
+}
+
+// The scene's ad manager (its banner hooks log "ShowBanner: <name>").
+inline game::AdsScript* makeAds(eng::Engine& e) { return e.createNode("Ads")->add<game::AdsScript>(); }
+
+// The narrator with a clip per message, named after its field.
+struct Narrator {
+    game::GamePlay_Sound_Manager* manager = nullptr;
+    eng::AudioSource* voice = nullptr;
+    eng::Node* panel = nullptr;
+    eng::UiText* text = nullptr;
+    // Clips played so far (message voices), in order.
+    std::vector<std::string> played;
+    int seen = 0;
+    // Call once per frame to collect newly started voices.
+    void collect() {
+        if (voice->playCount() != seen) {
+            seen = voice->playCount();
+            played.push_back(voice->clip ? voice->clip->name : "-");
+        }
+    }
+};
+inline Narrator makeNarrator(eng::Engine& e) {
+    Narrator n;
+    eng::Node* root = e.createNode("Narrator");
+    n.voice = e.createNode("voice", root)->add<eng::AudioSource>();
+    auto* bg = e.createNode("background", root)->add<eng::AudioSource>();
+    auto* steps = e.createNode("footsteps", root)->add<eng::AudioSource>();
+    n.panel = e.createNode("panel", root);
+    n.text = e.createNode("text", n.panel)->add<eng::UiText>();
+    n.panel->hide();
+    eng::Assets& a = e.assets();
+    n.manager = root->add<game::GamePlay_Sound_Manager>([&](game::GamePlay_Sound_Manager& m) {
+        m.StartMsg = a.clip("StartMsg");
+        m.PickSoldier = a.clip("PickSoldier");
+        m.GotoDropLocation = a.clip("GotoDropLocation");
+        m.DropsSoldiers = a.clip("DropsSoldiers");
+        m.GoodJobDriver = a.clip("GoodJobDriver");
+        m.YouBusted = a.clip("YouBusted");
+        m.LevelFailed = a.clip("LevelFailed");
+        m.Notisfications = n.voice;
+        m.BackgroundSounds = bg;
+        m.FootStepsSounds = steps;
+        m.TypewriterObj = n.panel;
+        m.TypewriterText = n.text;
+    });
+    return n;
 }
 
 inline void frames(eng::Engine& e, int n) { e.stepFrames(n, kFrame); }

@@ -209,7 +209,8 @@ TEST_F(Global_Game_ObjectsTest, NextLevelButtonsFollowTheirSequencesAndCaps) {
         {Op::NextLevelParking, 3, 7, "ParkingMode", 4, 7, true},
         {Op::NextLevelParking, 8, 0, "ParkingMode", 9, 9, true},
         {Op::NextLevelParking, 9, 9, "CareerMode", 0, 9, true},
-        {Op::NextLevelCareer, 3, 4, "CareerMode", 4, 4, true},
+        {Op::NextLevelCareer, 3, 1, "CareerMode", 4, 4, true},
+        {Op::NextLevelCareer, 3, 6, "CareerMode", 4, 6, true},
         {Op::NextLevelCareer, 9, 9, "ParkingMode", 0, 9, false},
         {Op::NextStreetParking, 7, 0, "Street Parking", 8, 0, false},
         {Op::NextStreetParking, 8, 0, "MainMenu", 8, 0, false},
@@ -231,7 +232,9 @@ TEST_F(Global_Game_ObjectsTest, NextLevelButtonsFollowTheirSequencesAndCaps) {
         EXPECT_EQ(MainMenuController::IsNextLevel, c.nextLevelFlag);
         EXPECT_TRUE(Log::has("ShowBanner: TopRightBig"));
         EXPECT_EQ(Log::has("Unlock Levels Set : " + std::to_string(c.levelAfter)), c.unlockAfter != c.unlockBefore);
-        if (c.op != Op::NextTest) EXPECT_FLOAT_EQ(world.e.timeScale(), 1);
+        if (c.op != Op::NextTest) {
+            EXPECT_FLOAT_EQ(world.e.timeScale(), 1);
+        }
     }
 }
 

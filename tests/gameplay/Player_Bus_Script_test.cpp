@@ -103,9 +103,11 @@ struct Player_Bus_ScriptTest : ::testing::Test {
         frame();
     }
     void frame() { e.step(1.0 / 60); }
-    // Puts the bus's centre at z (x offset dx) and runs a frame.
+    // Puts the bus's centre at z (x offset dx) and runs two frames, so that
+    // at least one physics step sees it there.
     void place(float z, float dx = 0) {
         bus->setPosition({dx, 0, z});
+        frame();
         frame();
     }
     static int shownCount(const std::vector<Node*>& v) {

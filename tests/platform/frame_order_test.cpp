@@ -147,7 +147,7 @@ TEST_P(EngineTime, GameTimeIsScaledRealTimeCappedPerFrame) {
     EXPECT_FLOAT_EQ(w.e.timeScale(), 1);  // starts at 1
     w.e.setTimeScale(c.scale);
     w.e.stepFrames(c.frames, c.frame);
-    EXPECT_NEAR(w.e.time().gameTime, c.gameTime, 1e-9);
+    EXPECT_NEAR(w.e.time().gameTime, c.gameTime, 1e-6);  // the cap is a float
     EXPECT_NEAR(w.e.time().realTime, c.realTime, 1e-9);
     EXPECT_LE(w.e.time().deltaTime, 1.0f / 3.0f + 1e-7f);
 }

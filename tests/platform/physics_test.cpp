@@ -1,0 +1,203 @@
+// Collider bounds and the trigger enter/leave rules.
+#include "engine_world.h"
+
+#include <cmath>
+
+using namespace eng;
+using namespace enginetest;
+
+using Lines = std::vector<std::string>;
+
+namespace {
+void expectNear(Vec3 a, Vec3 b, float tol = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+}  // namespace
+
+TEST(ColliderBounds, ReportWorldBoxesThatHoldTheTurnedShape) {
+    World w;
+    Node *box = nullptr, *child = nullptr, *cap = nullptr;
+    w.open([&](Engine& en) {
+        box = en.createNode("box");
+        box->add<BoxCollider>([](BoxCollider& b) { b.size = {2, 2, 4}; });
+        Node* parent = en.createNode("parent");
+        parent->setPosition({10, 0, 0});
+        parent->setLocalScale({2, 2, 2});
+        child = en.createNode("child", parent);
+        child->setLocalPosition({1, 0, 0});
+        child->add<BoxCollider>([](BoxCollider& b) { b.center = {0, 1, 0}; });
+        cap = en.createNode("cap");
+        cap->add<CapsuleCollider>([](CapsuleCollider& c) {
+            c.radius = 0.5f;
+            c.height = 3;
+            c.direction = 2;
+        });
+    });
+    Bounds b = box->get<BoxCollider>()->bounds();
+    expectNear(b.min, {-1, -1, -2});
+    expectNear(b.max, {1, 1, 2});
+    box->setRotation(Quat::euler({0, 90, 0}));  // the long side now along x
+    b = box->get<BoxCollider>()->bounds();
+    expectNear(b.min, {-2, -1, -1});
+    expectNear(b.max, {2, 1, 1});
+    box->setRotation(Quat::euler({0, 45, 0}));  // the larger box that holds it
+    b = box->get<BoxCollider>()->bounds();
+    float e = 3 * std::sqrt(0.5f);  // (1 + 2) / sqrt(2)
+    expectNear(b.min, {-e, -1, -e});
+    expectNear(b.max, {e, 1, e});
+    // Scale and centre follow the object: centre (0,1,0) local -> (12,2,0) world, half size 1.
+    b = child->get<BoxCollider>()->bounds();
+    expectNear(b.center(), {12, 2, 0});
+    expectNear(b.size(), {2, 2, 2});
+    b = cap->get<CapsuleCollider>()->bounds();
+    expectNear(b.size(), {1, 1, 3});
+}
+
+namespace {
+// Two objects: "zone" at the origin and "mover" 5 to the left, moved in by
+// hand; each has a collider and a probe, and maybe a rigid body.
+struct TriggerCase {
+    const char* name;
+    bool zoneTrigger, zoneBody, moverTrigger, moverBody, moverKinematic;
+    bool reported;
+};
+
+struct TriggerWorld : World {
+    Node *zone = nullptr, *mover = nullptr;
+    TriggerWorld(const TriggerCase& c) {
+        frame = 0.02;
+        open([&](Engine& en) {
+            zone = en.createNode("zone");
+            zone->add<BoxCollider>([&](BoxCollider& b) { b.isTrigger = c.zoneTrigger; });
+            if (c.zoneBody) zone->add<RigidBody>([](RigidBody& r) { r.setKinematic(true); });
+            zone->add<EngineProbe>([](EngineProbe& p) {
+                p.label = "zone";
+                p.only = {"enter:mover", "leave:mover"};
+            });
+            mover = en.createNode("mover");
+            mover->setPosition({-5, 0, 0});
+            mover->add<BoxCollider>([&](BoxCollider& b) { b.isTrigger = c.moverTrigger; });
+            if (c.moverBody) mover->add<RigidBody>([&](RigidBody& r) { r.setKinematic(c.moverKinematic); });
+            mover->add<EngineProbe>([](EngineProbe& p) {
+                p.label = "mover";
+                p.only = {"enter:zone", "leave:zone"};
+            });
+        });
+        step();
+    }
+    void moveTo(float x) {
+        mover->setPosition({x, 0, 0});
+        step();
+    }
+};
+
+class TriggerRules : public ::testing::TestWithParam<TriggerCase> {};
+}  // namespace
+
+TEST_P(TriggerRules, NeedATriggerAndARigidBody) {
+    const TriggerCase& c = GetParam();
+    TriggerWorld w(c);
+    w.moveTo(0);
+    w.moveTo(0.2f);  // still inside: nothing new
+    w.moveTo(5);
+    // Both objects hear it; which one first is not fixed.
+    if (c.reported) {
+        ASSERT_EQ(trace().size(), 4u);
+        EXPECT_EQ((std::set<std::string>(trace().begin(), trace().begin() + 2)),
+                  (std::set<std::string>{"zone.enter:mover", "mover.enter:zone"}));
+        EXPECT_EQ((std::set<std::string>(trace().begin() + 2, trace().end())),
+                  (std::set<std::string>{"zone.leave:mover", "mover.leave:zone"}));
+    } else {
+        EXPECT_TRUE(trace().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TriggerRules,
+    ::testing::Values(TriggerCase{"triggerAndBody", true, false, false, true, false, true},
+                      TriggerCase{"kinematicBodyCounts", true, false, false, true, true, true},
+                      TriggerCase{"bodyOnTheTriggerSide", true, true, false, false, false, true},
+                      TriggerCase{"bothTriggersOneBody", true, false, true, true, false, true},
+                      TriggerCase{"noTrigger", false, false, false, true, false, false},
+                      TriggerCase{"noBody", true, false, false, false, false, false},
+                      TriggerCase{"triggersWithoutBodies", true, false, true, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TriggerRules, SwitchingOffReportsNoLeaveAndComingBackEntersAgain) {
+    TriggerCase c{"", true, false, false, true, false, true};
+    struct Act {
+        const char* name;
+        std::function<void(TriggerWorld&)> off, on;
+    };
+    std::vector<Act> acts = {
+        {"collider", [](TriggerWorld& w) { w.mover->get<BoxCollider>()->setEnabled(false); },
+         [](TriggerWorld& w) { w.mover->get<BoxCollider>()->setEnabled(true); }},
+        {"zoneCollider", [](TriggerWorld& w) { w.zone->get<BoxCollider>()->setEnabled(false); },
+         [](TriggerWorld& w) { w.zone->get<BoxCollider>()->setEnabled(true); }},
+        {"object", [](TriggerWorld& w) { w.zone->hide(); }, [](TriggerWorld& w) { w.zone->show(); }},
+    };
+    for (auto& a : acts) {
+        SCOPED_TRACE(a.name);
+        TriggerWorld w(c);
+        w.moveTo(0);
+        trace().clear();
+        a.off(w);
+        w.step(3);
+        EXPECT_TRUE(trace().empty());  // no leave
+        a.on(w);
+        w.step();
+        EXPECT_EQ(std::set<std::string>(trace().begin(), trace().end()),
+                  (std::set<std::string>{"zone.enter:mover", "mover.enter:zone"}));
+        EXPECT_EQ(trace().size(), 2u);
+    }
+}
+
+TEST(TriggerRules, EventsReachDisabledComponentsAndTheBodysObject) {
+    World w;
+    w.frame = 0.02;
+    Node *zone = nullptr, *bus = nullptr;
+    w.open([&](Engine& en) {
+        zone = en.createNode("zone");
+        zone->add<BoxCollider>([](BoxCollider& b) { b.isTrigger = true; });
+        World::probe(en, "zoneProbe", nullptr, {"enter:wheel"})->setEnabled(false);
+        en.roots().back()->setParent(zone);
+        zone->add<EngineProbe>([](EngineProbe& p) {
+            p.label = "zoneOff";
+            p.only = {"enter:wheel"};
+            p.setEnabled(false);
+        });
+        bus = en.createNode("bus");
+        bus->setPosition({-5, 0, 0});
+        bus->add<RigidBody>();
+        bus->add<EngineProbe>([](EngineProbe& p) {
+            p.label = "bus";
+            p.only = {"enter:zone"};
+        });
+        Node* wheel = en.createNode("wheel", bus);
+        wheel->add<BoxCollider>();
+    });
+    w.step();
+    bus->setPosition({0, 0, 0});
+    w.step();
+    // The zone's disabled probe hears it; the child object without a collider does not;
+    // the bus's object hears what its child collider met.
+    EXPECT_EQ(trace(), (Lines{"zoneOff.enter:wheel", "bus.enter:zone"}));
+}
+
+TEST(RigidBody, MovesByItsVelocityUnlessKinematicAndKinematicStopsItDead) {
+    World w;
+    w.frame = 0.02;
+    RigidBody* body = nullptr;
+    w.open([&](Engine& en) {
+        body = en.createNode("body")->add<RigidBody>([](RigidBody& r) { r.velocity = {0, 0, 10}; });
+    });
+    w.step(10);  // 0.2 s
+    EXPECT_NEAR(body->node().position().z, 2.0f, 1e-3);
+    body->setKinematic(true);
+    EXPECT_EQ(body->velocity, (Vec3{}));
+    body->velocity = {0, 0, 10};  // physics does not move a kinematic body
+    w.step(10);
+    EXPECT_NEAR(body->node().position().z, 2.0f, 1e-3);
+}
