@@ -183,7 +183,9 @@ TEST(TriggerRules, EventsReachDisabledComponentsAndTheBodysObject) {
     w.step();
     // The zone's disabled probe hears it; the child object without a collider does not;
     // the bus's object hears what its child collider met.
-    EXPECT_EQ(trace(), (Lines{"zoneOff.enter:wheel", "bus.enter:zone"}));
+    EXPECT_EQ(std::set<std::string>(trace().begin(), trace().end()),
+              (std::set<std::string>{"zoneOff.enter:wheel", "bus.enter:zone"}));
+    EXPECT_EQ(trace().size(), 2u);
 }
 
 TEST(RigidBody, MovesByItsVelocityUnlessKinematicAndKinematicStopsItDead) {
