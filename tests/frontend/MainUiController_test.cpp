@@ -154,8 +154,11 @@ TEST_F(MainUiControllerTest, UnlockCarAtItsPrice) {
         EXPECT_EQ(en.store().readInt("TotalCoins"), c.coinsAfter) << c.car << "/" << c.coins;
         EXPECT_EQ(en.store().readInt(key), c.bought ? 1 : 0) << c.car << "/" << c.coins;
         EXPECT_EQ(coinsPanel->shown(), !c.bought) << c.car << "/" << c.coins;
-        if (c.car == 2) EXPECT_EQ(lock2->shown() || buy2->shown(), !c.bought);
-        if (c.car == 3) EXPECT_EQ(lock3->shown() || buy3->shown(), !c.bought);
+        if (c.car == 2) {
+            EXPECT_EQ(lock2->shown() || buy2->shown(), !c.bought);
+        } else if (c.car == 3) {
+            EXPECT_EQ(lock3->shown() || buy3->shown(), !c.bought);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/audio.h"
 #include "platform/ui.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/physics.h"
 
 namespace careertest {
@@ -91,6 +92,15 @@ inline Narrator makeNarrator(eng::Engine& e) {
         m.TypewriterText = n.text;
     });
     return n;
+}
+
+// Warnings and errors logged since the last Log::clear(), one per line: a
+// scene built right plays without any.
+inline std::string faults() {
+    std::string out;
+    for (auto& l : eng::Log::lines())
+        if (l.level != eng::LogLevel::Info) out += l.text + "\n";
+    return out;
 }
 
 inline void frames(eng::Engine& e, int n) { e.stepFrames(n, kFrame); }

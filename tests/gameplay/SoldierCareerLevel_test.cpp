@@ -378,7 +378,8 @@ TEST(SoldierCareerLevel, PickupDropAndCompletionThenAMineFailsTheRetry) {
     p.waitFor([&] { return s.narrator.played.size() == 5; }, 3);
     EXPECT_EQ(s.narrator.played, (std::vector<std::string>{"StartMsg", "PickSoldier", "GotoDropLocation",
                                                            "DropsSoldiers", "GoodJobDriver"}));
-    EXPECT_FALSE(Log::has(LogLevel::Error, "AdsScript instance missing"));
+
+    EXPECT_EQ(faults(), "");
 
     // The retry: Restart reloads the scene with the same level; this time the bus finds the mine.
     s.gm->Restart();
@@ -400,4 +401,5 @@ TEST(SoldierCareerLevel, PickupDropAndCompletionThenAMineFailsTheRetry) {
     EXPECT_EQ(e.store().readInt("TotalCoins"), coins);
     EXPECT_EQ(e.store().readInt("CareerUnlock"), kLevel + 1);
     EXPECT_FALSE(s.complete->shown());
+    EXPECT_EQ(faults(), "");
 }

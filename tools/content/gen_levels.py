@@ -1,0 +1,1221 @@
+#!/usr/bin/env python3
+"""Builds the driving scenes from the level layouts.
+
+The layouts in content/levels/<file>.json say where things are (start poses,
+routes, spots, hurdles, stops, passengers, mines); this script dresses them
+with one template per mode and writes content/scenes/<file>.json, the names
+the scene list loads. Run it after editing a layout:
+
+    python3 tools/content/gen_levels.py            # all driving scenes
+    python3 tools/content/gen_levels.py --check    # only check the layouts
+
+Conventions the templates keep, because scripts and tests name objects by
+path: every level is a root object "Level<n>"; its autopilot route markers
+are "Level<n>/Route/G<k>" (a parking spot's straight run-in ends at
+"Level<n>/Entry"); the panels live under "Canvas/".
+"""
+import argparse
+import json
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scenelib import Scene, call, obj_arg  # noqa: E402
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+LEVELS = os.path.join(ROOT, "content", "levels")
+SCENES = os.path.join(ROOT, "content", "scenes")
+
+BUS_SIZE = [2.5, 3.0, 10.0]  # the bus's box: width, height, length
+ENTRY_RUN = 6.0              # run-in beyond the spot's near edge where "Entry" sits
+STOP_HALF = 4.0              # half the length of a stop's trigger box
+
+
+class LayoutError(Exception):
+    pass
+
+
+# ---------------------------------------------------------------- geometry
+
+def fwd(h):
+    r = math.radians(h)
+    return (math.sin(r), math.cos(r))
+
+
+def right(h):
+    r = math.radians(h)
+    return (math.cos(r), -math.sin(r))
+
+
+def add(p, v, k=1.0):
+    return (p[0] + v[0] * k, p[1] + v[1] * k)
+
+
+def heading_of(a, b):
+    return math.degrees(math.atan2(b[0] - a[0], b[1] - a[1])) % 360
+
+
+def v3(p, y=0.0):
+    return [round(p[0], 2), round(y, 2), round(p[1], 2)]
+
+
+def rot(h):
+    return [0, round(h % 360, 2), 0]
+
+
+def look_rot(frm, to):
+    """Euler angles that turn +z from `frm` towards `to` (3D points)."""
+    dx, dy, dz = to[0] - frm[0], to[1] - frm[1], to[2] - frm[2]
+    yaw = math.degrees(math.atan2(dx, dz))
+    pitch = -math.degrees(math.atan2(dy, math.hypot(dx, dz)))
+    return [round(pitch, 2), round(yaw, 2), 0]
+
+
+def headings(start, route):
+    """Heading of each route leg, the leg ending at route[i]."""
+    pts = [tuple(start[:2])] + [tuple(p) for p in route]
+    return [heading_of(pts[i], pts[i + 1]) for i in range(len(route))]
+
+
+def seg_dist(p, a, b):
+    dx, dz = b[0] - a[0], b[1] - a[1]
+    ln = dx * dx + dz * dz
+    t = 0 if ln == 0 else max(0.0, min(1.0, ((p[0] - a[0]) * dx + (p[1] - a[1]) * dz) / ln))
+    return math.hypot(p[0] - (a[0] + t * dx), p[1] - (a[1] + t * dz))
+
+
+def clearance(p, start, route):
+    pts = [tuple(start[:2])] + [tuple(q) for q in route]
+    return min(seg_dist(p, pts[i], pts[i + 1]) for i in range(len(pts) - 1))
+
+
+def turn(a, b):
+    return abs((b - a + 180) % 360 - 180)
+
+
+def check_route(where, start, route, min_leg=12.0, max_turn=46.0):
+    """Routes are driven by a forward-only autopilot: no sharp turns, no short legs."""
+    if not route:
+        raise LayoutError(f"{where}: the route is empty")
+    hs = headings(start, route)
+    prev = start[2]
+    pts = [tuple(start[:2])] + [tuple(p) for p in route]
+    for i, h in enumerate(hs):
+        leg = math.hypot(pts[i + 1][0] - pts[i][0], pts[i + 1][1] - pts[i][1])
+        if leg < min_leg:
+            raise LayoutError(f"{where}: route leg {i} is {leg:.1f} m, shorter than {min_leg} m")
+        if turn(prev, h) > max_turn:
+            raise LayoutError(f"{where}: route point {i} turns {turn(prev, h):.0f} degrees; the bus cannot follow")
+        prev = h
+    return hs
+
+
+# ---------------------------------------------------------------- the scene
+
+class Builder:
+    """A Scene whose object ids are their paths ("Level2/Route/G0")."""
+
+    def __init__(self, name):
+        self.s = Scene(name)
+
+    def node(self, path, tag=None, pos=None, rot=None, scale=None, shown=True):
+        parent, _, name = path.rpartition("/")
+        self.s.obj(path, name=name, parent=parent or None, tag=tag, pos=pos, rot=rot, scale=scale, shown=shown)
+        return path
+
+    def comp(self, path, type_, enabled=True, **fields):
+        return self.s.comp(path, type_, enabled=enabled, **fields)
+
+    def trigger(self, path, size, center_y=None, **kw):
+        self.node(path, **kw)
+        self.comp(path, "BoxCollider", isTrigger=True, size=[float(x) for x in size],
+                  center=[0, size[1] / 2 if center_y is None else center_y, 0])
+        return path
+
+    def ui(self, path, text=None, shown=True, size=(160, 60), at=(0, 0)):
+        self.node(path, shown=shown)
+        self.comp(path, "UiRect", anchoredPosition=list(at), size=list(size))
+        if text is not None:
+            self.comp(path, "UiText", text=text, fontSize=28)
+        return path
+
+    def button(self, path, label, clicks, shown=True, at=(0, 0)):
+        self.ui(path, shown=shown, at=at)
+        self.comp(path, "UiImage", sprite="ui/button")
+        self.comp(path, "UiButton", onClick=clicks)
+        self.node(path + "/Label")
+        self.comp(path + "/Label", "UiText", text=label, fontSize=24)
+        return path
+
+    def self_hiding(self, path, seconds):
+        """An overlay that hides itself `seconds` after each showing."""
+        self.comp(path, "Animator", states=[{"name": "Show", "length": seconds,
+                                              "onEnd": [call(path + ":FadeEnableFalse", "thisEnablefalse")]}],
+                  defaultState="Show")
+        self.comp(path, "FadeEnableFalse")
+
+    def write(self, path):
+        self.s.write(path)
+
+
+def ads_manager(b):
+    b.node("AdsManager")
+    b.comp("AdsManager", "AdsScript", BannerAD_ID="ca-app-pub-3940256099942544/6300978111",
+           BannerAD_ID2="ca-app-pub-3940256099942544/6300978111",
+           RewardedAds_ID="ca-app-pub-3940256099942544/5224354917")
+
+
+def environment(b, theme, textures):
+    """The scenery: ground, terrain, trees, sky, props. Hidden until the controller shows it."""
+    env = b.node("Environment", shown=False)
+    b.node(env + "/Ground", scale=[400, 1, 400])
+    b.comp(env + "/Ground", "MeshRenderer", material=f"{theme}/ground")
+    b.node(env + "/Terrain", pos=[-300, -0.5, -300])
+    b.comp(env + "/Terrain", "Terrain", layers=[f"{theme}/grass", f"{theme}/rock"])
+    b.node(env + "/Trees")
+    b.comp(env + "/Trees", "MeshRenderer", material="env/trees")
+    b.node(env + "/Snow", pos=[0, 30, 0], shown=False)
+    b.comp(env + "/Snow", "Particles")
+    if textures:
+        b.comp(env, "TextureChanger",
+               GreenMountainTex=["env/green_grass", "env/green_rock", "env/green_path"],
+               SnowTex=["env/snow_field", "env/snow_rock", "env/snow_path"],
+               DirtTex=["env/dirt_ground", "env/dirt_rock", "env/dirt_path"],
+               trn=env + "/Terrain:Terrain", snowparticle=env + "/Snow", TreeMat="env/trees",
+               SkyGreen="sky/green", SkyDirt="sky/dirt", SkySnow="sky/snow",
+               GreenTree="env/tree_green", Snowtree="env/tree_snow")
+    # Props that keep the place alive; none of them collides with anything.
+    b.node(env + "/Windmill", pos=[-90, 0, 160])
+    b.node(env + "/Windmill/Blades", pos=[0, 14, 0])
+    b.comp(env + "/Windmill/Blades", "MeshRenderer", material="props/windmill")
+    b.comp(env + "/Windmill/Blades", "Rotate", Speed=1.5, z=True)
+    b.node(env + "/Flag", pos=[40, 8, -30])
+    b.comp(env + "/Flag", "MeshRenderer", material="props/flag")
+    b.comp(env + "/Flag", "RotateMe", ySpeed=0.5)
+    b.node(env + "/Balloon", pos=[120, 25, 90])
+    b.comp(env + "/Balloon", "MeshRenderer", material="props/balloon")
+    b.comp(env + "/Balloon", "AnimatedObject", isMoving=True, isPingPong=True, moveDistance=[0, 6, 0], speed=0.6)
+    if theme == "night":
+        for i, x in enumerate((-150, -90, -30, 30, 90, 150, 210)):
+            lamp = b.node(f"{env}/Lamp{i}", pos=[x, 9, 60])
+            b.comp(lamp, "Light", color=[1.0, 0.85, 0.6], intensity=1.4)
+    if theme == "beach":
+        b.node(env + "/Sea", pos=[0, -0.2, 420], scale=[900, 1, 300])
+        b.comp(env + "/Sea", "MeshRenderer", material="beach/water")
+        b.node(env + "/Boat", pos=[60, 0, 330])
+        b.comp(env + "/Boat", "MeshRenderer", material="beach/boat")
+        b.comp(env + "/Boat", "AnimatedObject", isRotating=True, rotationSpeed=[0, 0.05, 0], isMoving=True,
+               isPingPong=True, moveDistance=[40, 0, 0], speed=2)
+    if theme == "street":
+        for i, x in enumerate((-200, -120, -40, 40, 120, 200)):
+            blk = b.node(f"{env}/Block{i}", pos=[x, 0, 380])
+            b.comp(blk, "MeshRenderer", material="street/building")
+
+
+def follow_camera(b, target=None, enabled=True):
+    cam = b.node("FollowCamera", tag="MainCamera", pos=[0, 10, -16])
+    b.comp(cam, "Camera", enabled=enabled, fieldOfView=60)
+    fields = {"height": 10, "distance": 16}
+    if target:
+        fields["target"] = target
+    b.comp(cam, "FollowCamera", **fields)
+    b.comp(cam, "CameraShaker")
+    return cam
+
+
+def templates(b):
+    """Objects copied into the level at run time (the root is hidden, the copies are not)."""
+    b.node("Templates", shown=False)
+    b.node("Templates/WreckCam")
+    b.comp("Templates/WreckCam", "Camera", fieldOfView=50)
+    b.comp("Templates/WreckCam", "CameraRotate", rotateSpeed=20)
+    b.node("Templates/Blast")
+    b.comp("Templates/Blast", "Particles")
+    b.comp("Templates/Blast", "AudioSource", clip="sfx/explosion", playOnShow=True)
+
+
+def bus_lamps(b, bus):
+    lamps = {}
+    for group, names in (("Left", ("IndicatorFL", "IndicatorRL")), ("Right", ("IndicatorFR", "IndicatorRR")),
+                         ("Brake", ("BrakeL", "BrakeR")), ("Reverse", ("ReverseL", "ReverseR"))):
+        lamps[group] = []
+        for n in names:
+            side = -1.2 if n.endswith("L") else 1.2
+            z = 4.9 if "F" in n[-2:] else -4.9
+            p = b.node(f"{bus}/Lamps/{n}", pos=[side, 1.0, z], shown=False)
+            b.comp(p, "Light", color=[1.0, 0.6, 0.0] if group in ("Left", "Right") else
+                   ([1.0, 0.1, 0.1] if group == "Brake" else [1, 1, 1]), intensity=0.6)
+            lamps[group].append(p)
+    return lamps
+
+
+def player_bus(b, start, career):
+    """The bus of the Global_Game_Objects scenes: one body, five paint models."""
+    bus = b.node("PlayerBus", tag="Player", pos=v3(start), rot=rot(start[2]))
+    b.comp(bus, "BoxCollider", size=BUS_SIZE, center=[0, 1.5, 0])
+    b.comp(bus, "RigidBody")
+    b.comp(bus, "VehicleController", maxSpeed=14, acceleration=5, maxSteerAngle=35, wheelBase=6)
+    b.node(bus + "/Models")
+    models = []
+    for i in range(5):
+        m = b.node(f"{bus}/Models/Model{i}")
+        b.comp(m, "MeshRenderer", material="bus/school" if i < 3 else f"bus/model{i}")
+        models.append(m)
+    b.comp(bus, "Bus_Activation", AllBuses=models)
+    b.comp(bus, "Nos_Particles")
+    lamps = bus_lamps(b, bus)
+    end_cam = b.node(bus + "/EndCam", pos=[0, 6, -16], shown=False)
+    b.comp(end_cam, "Camera", fieldOfView=55)
+    if career:
+        b.node(bus + "/Door", pos=[1.3, 1.0, 2.5])
+        b.comp(bus + "/Door", "Animator", states=[{"name": "BusDoorOpen", "length": 0.8},
+                                                  {"name": "BusDoorClose", "length": 0.8}])
+        b.node(bus + "/Cam2", pos=[4, 3, 6], rot=[15, 210, 0], shown=False)
+        b.comp(bus + "/Cam2", "Camera", fieldOfView=50)
+        b.node(bus + "/Arrow", pos=[0, 4.2, 3])
+        b.comp(bus + "/Arrow", "MeshRenderer", material="ui/arrow3d")
+        bus_path(b, bus)
+        b.comp(bus, "Bus_Colliders", BusPath=bus + "/BusPath", BusPathPosition=bus + "/PathAnchor", Cam2=bus + "/Cam2")
+    else:
+        b.node(bus + "/EndCamPath")
+        for k, p in enumerate(([11, 5, -6], [11, 4, 9], [-9, 6, 12])):
+            b.node(f"{bus}/EndCamPath/E{k}", pos=p)
+        b.node(bus + "/EndCamPath/Final", pos=[0, 7, -15])
+    return bus, lamps, end_cam
+
+
+def bus_path(b, bus):
+    """The walk from the roadside to the door and aboard; it rides with the bus."""
+    b.node(bus + "/PathAnchor", pos=[0, 0, 0])
+    b.node(bus + "/BusPath")
+    b.comp(bus + "/BusPath", "PathContainer")
+    for k, p in enumerate(([4.5, 0, 2.5], [1.5, 0, 2.5], [0.3, 0, 1.5])):
+        b.node(f"{bus}/BusPath/W{k}", pos=p)
+
+
+def route_markers(b, lvl, route):
+    b.node(lvl + "/Route")
+    for k, p in enumerate(route):
+        b.node(f"{lvl}/Route/G{k}", pos=v3(p))
+
+
+HURDLE_LOOK = {"car": "props/parked_car", "cone": "props/cone", "barrier": "props/barrier"}
+
+
+def hurdles(b, lvl, items):
+    if not items:
+        return
+    b.node(lvl + "/Hurdles")
+    for k, h in enumerate(items):
+        p = b.trigger(f"{lvl}/Hurdles/H{k}", [h["size"][0], 1.6, h["size"][1]], tag="Hurdle", pos=v3(h["pos"]))
+        b.comp(p, "MeshRenderer", material=HURDLE_LOOK.get(h.get("kind", "cone"), "props/cone"))
+
+
+# ---------------------------------------------------------------- UI pieces
+
+def message_panel(b):
+    """The typed mission message of the narrator."""
+    b.ui("Canvas/Message", shown=False, size=(700, 90), at=(0, 300))
+    b.comp("Canvas/Message", "UiImage", sprite="ui/message")
+    b.node("Canvas/Message/Text")
+    b.comp("Canvas/Message/Text", "UiText", text="", fontSize=30)
+    b.comp("Canvas/Message/Text", "TW_Regular", LaunchOnStart=True, timeOut=1, pointer=3)
+
+
+def narrator(b):
+    b.node("SoundManager")
+    for n, clip, loop in (("Voice", None, False), ("Background", "music/ambience", True),
+                          ("Footsteps", "sfx/footsteps", True)):
+        b.node("SoundManager/" + n)
+        fields = {"loop": loop}
+        if clip:
+            fields["clip"] = clip
+        b.comp("SoundManager/" + n, "AudioSource", **fields)
+    b.comp("SoundManager", "GamePlay_Sound_Manager",
+           StartMsg="voice/start", PickSoldier="voice/pick", GotoDropLocation="voice/goto_drop",
+           DropsSoldiers="voice/dropping", GoodJobDriver="voice/good_job", YouBusted="voice/busted",
+           LevelFailed="voice/level_failed",
+           Notisfications="SoundManager/Voice:AudioSource", BackgroundSounds="SoundManager/Background:AudioSource",
+           FootStepsSounds="SoundManager/Footsteps:AudioSource",
+           TypewriterObj="Canvas/Message", TypewriterText="Canvas/Message/Text:UiText")
+
+
+def coin_popup(b):
+    b.ui("Canvas/CoinsText", text="+ coins", shown=False, at=(0, 120))
+    b.ui("Canvas/GetCoins", shown=False, at=(0, 60))
+    b.comp("Canvas/GetCoins", "Particles")
+
+
+def driving_controls(b, pause_click, brake_lights):
+    """Pedals, steering and brake; the brake and reverse buttons light the bus's lamps."""
+    c = b.ui("Canvas/DrivingUI/Controls", size=(1920, 300), at=(0, -400))
+    b.button(c + "/Accelerator", "Go", [], at=(800, 0))
+    b.comp(c + "/Accelerator", "PedalButton", kind=0)
+    b.button(c + "/Reverse", "R", [], at=(650, 0))
+    b.comp(c + "/Reverse", "PedalButton", kind=1)
+    b.button(c + "/SteerLeft", "<", [], at=(-800, 0))
+    b.comp(c + "/SteerLeft", "PedalButton", kind=2)
+    b.button(c + "/SteerRight", ">", [], at=(-650, 0))
+    b.comp(c + "/SteerRight", "PedalButton", kind=3)
+    b.button(c + "/Brake", "Brake", [], at=(500, 0))
+    b.comp(c + "/Brake", "BrakeButton")
+    if brake_lights:
+        b.comp(c + "/Reverse", "Press_Brake_Lights", isReverse=True)
+        b.comp(c + "/Brake", "Press_Brake_Lights", isReverse=False)
+    b.button(c + "/Pause", "||", [pause_click], at=(880, 480))
+    return c
+
+
+def panel(b, path, title, shown=False):
+    b.ui(path, shown=shown, size=(900, 600))
+    b.comp(path, "UiImage", sprite="ui/panel")
+    b.node(path + "/Title")
+    b.comp(path + "/Title", "UiText", text=title, fontSize=40)
+    return path
+
+
+# ---------------------------------------------------------------- Global_Game_Objects scenes
+
+PARKING_MODES = {
+    # file: scene, theme, next-level operation, restart binding, older-scene extras
+    "night_parking_lot": dict(scene="Night Parking Lot", theme="night", next="NextTest", textures=False, older=False),
+    "day_parking_lot": dict(scene="Day Parking Lot", theme="day", next="NextTest", textures=True, older=False),
+    "beach_parking": dict(scene="BeachParking", theme="beach", next="NextWaterland", textures=False, older=False),
+    "street_parking": dict(scene="Street Parking", theme="street", next="NextStreetParking", textures=True,
+                           older=False),
+    "parking_mode": dict(scene="ParkingMode", theme="day", next="NextLevelParking", textures=True, older=True),
+}
+
+GGO = "GameController:Global_Game_Objects"
+
+
+def ggo_scene_head(b, parking):
+    ads_manager(b)
+    b.node("VehicleSettings")
+    b.comp("VehicleSettings", "VehicleSettings", startEngineOnCreate=True)
+    b.node("GameController")
+
+
+def ggo_ui(b, older, parking, next_op, end_cam=None):
+    """HUD, controls, intro buttons, overlays and panels of a Global_Game_Objects scene."""
+    b.ui("Canvas", size=(1920, 1080))
+    b.comp("Canvas", "Canvas", sortOrder=1)
+    b.node("Canvas/DrivingUI")
+    hud = b.ui("Canvas/DrivingUI/HUD", size=(1920, 200), at=(0, 440))
+    b.ui(hud + "/CrashChances", text="3", at=(-820, 0))
+    b.ui(hud + "/CrashLabel", text="Crashes left", at=(-820, 40))
+    driving_controls(b, call(GGO, "Pause"), brake_lights=True)
+    start = b.button("Canvas/DrivingUI/StartEngine", "Start Engine",
+                     [call("PlayerBus:VehicleController", "StartEngine"),
+                      call("Canvas/DrivingUI/StartEngine:FadeEnableFalse", "thisEnablefalse")], shown=False,
+                     at=(700, -200))
+    b.comp(start, "FadeEnableFalse")
+    # The controls come up with the start button, once the intro has handed over.
+    b.node(start + "/ShowControls")
+    b.comp(start + "/ShowControls", "EnableGameObjectInHierarchy", Next="Canvas/DrivingUI/Controls", Delay=0.5)
+    b.button("Canvas/DrivingUI/SkipIntro", "Skip", [call(GGO, "SkipCutScene")], shown=False, at=(800, 300))
+    if older:
+        b.button(hud + "/ControlScheme", "Controls", [call(hud + "/ControlScheme:playuiSteering", "ChangeControl")],
+                 at=(820, 0))
+        b.comp(hud + "/ControlScheme", "playuiSteering", ChangeControlButton=hud + "/ControlScheme:UiImage",
+               Steering="ui/steering", Tilt="ui/tilt", Arrows="ui/arrows")
+
+    b.ui("Canvas/Fade", shown=False, size=(1920, 1080))
+    b.comp("Canvas/Fade", "UiImage", sprite="ui/black", color=[0, 0, 0, 0.6])
+    b.self_hiding("Canvas/Fade", 0.8)
+    mission = b.ui("Canvas/Mission", text="Park the bus inside the marked spot." if parking else
+                   "Pick up the children and take them to school.", shown=False, size=(800, 200), at=(0, 200))
+    b.self_hiding(mission, 5)
+    b.button(mission + "/Ok", "OK", [call(mission + ":FadeEnableFalse", "thisEnablefalse")], at=(0, -60))
+    b.ui("Canvas/ParkedBanner", text="Parked!", shown=False, at=(0, 150))
+    b.ui("Canvas/MissionFailed", text="Mission Failed", shown=False, at=(0, 150))
+    b.node("Canvas/SuccessFx", shown=False)
+    b.comp("Canvas/SuccessFx", "Particles")
+
+    restart = call("PlayUi:playuiController", "Restart") if older else call(GGO, "RestartParking")
+    p = panel(b, "Canvas/PausePanel", "Paused")
+    b.button(p + "/Resume", "Resume", [call(GGO, "Resume")], at=(0, 100))
+    b.button(p + "/Restart", "Restart", [restart], at=(0, 0))
+    b.button(p + "/Home", "Home", [call(GGO, "Home")], at=(0, -100))
+    if older:
+        b.button(p + "/Sound", "Sound", [call("PlayUi:playuiController", "SoundSetting")], at=(-250, -200))
+        b.button(p + "/Music", "Music", [call("PlayUi:playuiController", "MusicSetting")], at=(250, -200))
+
+    p = panel(b, "Canvas/CompletePanel", "Level Complete")
+    b.comp(p, "DisableMainUiCanvas", MainUiCanvas="Canvas/DrivingUI")
+    page1 = p + "/Page1" if older else p
+    if older:
+        b.node(page1)
+    b.ui(page1 + "/LevelReward", text="0", at=(200, 120))
+    b.ui(page1 + "/BonusReward", text="0", at=(200, 60))
+    b.ui(page1 + "/TotalReward", text="0", at=(200, 0))
+    if not parking:
+        b.ui(page1 + "/Coins", text="0", at=(200, -60))
+    nxt = [call(GGO, next_op)]
+    if older:
+        b.node(page1 + "/Stars")
+        stars = [b.node(f"{page1}/Stars/Star{k}", pos=[-120 + 120 * k, 200, 0]) for k in range(3)]
+        for s in stars:
+            b.comp(s, "UiImage", sprite="ui/star")
+        b.comp(page1 + "/Stars", "starFxController", starFX=stars, ea=3, delay=0.4, currentDelay=0.8)
+        b.button(page1 + "/Continue", "Continue", [call("PlayUi:playuiController", "LvlCompleteProceedNext")],
+                 at=(0, -200))
+        page2 = b.node(p + "/Page2", shown=False)
+        b.button(page2 + "/Next", "Next", nxt, at=(0, 100))
+        b.button(page2 + "/Restart", "Restart", [restart], at=(0, 0))
+        b.button(page2 + "/Home", "Home", [call(GGO, "Home")], at=(0, -100))
+    else:
+        b.button(p + "/Next", "Next", nxt, at=(0, -100))
+        b.button(p + "/Restart", "Restart", [restart], at=(-250, -200))
+        b.button(p + "/Home", "Home", [call(GGO, "Home")], at=(250, -200))
+    if end_cam:
+        b.button(p + "/FreeView", "Look around", [call(end_cam + ":LerpCameraAnimation", "SetFollowCam")],
+                 shown=False, at=(0, -280))
+
+    p = panel(b, "Canvas/FailPanel", "Level Failed")
+    b.button(p + "/Restart", "Retry", [restart], at=(0, 100))
+    b.button(p + "/Home", "Home", [call(GGO, "Home")], at=(0, 0))
+    b.button(p + "/SkipByVideo", "Skip level (video)", [call(GGO, "AdVidShow")], at=(0, -100))
+    if older:
+        b.button(p + "/SkipByCoins", "Skip level (1000 coins)",
+                 [call("PlayUi:playuiController", "SkipLevel", obj_arg("Canvas/NotEnoughCoins"))], at=(0, -200))
+        nc = panel(b, "Canvas/NotEnoughCoins", "Not enough coins")
+        b.button(nc + "/Ok", "OK", [call("PlayUi:playuiController", "CloseGameObject", obj_arg(nc))])
+    p = panel(b, "Canvas/VideoNotAvailable", "No video available")
+    b.comp(p, "FadeEnableFalse")
+    b.button(p + "/Ok", "OK", [call(p + ":FadeEnableFalse", "thisEnablefalse")])
+
+    if older:
+        how = panel(b, "Canvas/HowToPlay", "How to play", shown=True)
+        b.button(how + "/Ok", "Play", [call("PlayUi:playuiController", "CloseGameObject", obj_arg(how))])
+        q = panel(b, "Canvas/QuitPanel", "Quit the game?")
+        b.button(q + "/Yes", "Yes", [call("QuitPrompt:QuitScript", "YesClick")], at=(-200, 0))
+        b.button(q + "/No", "No", [call("QuitPrompt:QuitScript", "NoClick")], at=(200, 0))
+
+
+def older_scene_parts(b):
+    """The in-game menu controller and the back-key quit prompt of the older scenes."""
+    b.node("Music")
+    b.comp("Music", "AudioSource", clip="music/level", loop=True, playOnShow=True)
+    b.node("PlayUi")
+    b.comp("PlayUi", "playuiController", PauseCanvas="Canvas/PausePanel",
+           CompleteLvlPart1="Canvas/CompletePanel/Page1", CompleteLvlPart2="Canvas/CompletePanel/Page2",
+           music_ON="ui/music_on", music_Off="ui/music_off", soundOn="ui/sound_on", soundOff="ui/sound_off",
+           btnSound="Canvas/PausePanel/Sound:UiImage", btnMusic="Canvas/PausePanel/Music:UiImage",
+           BackgroundSound="Music:AudioSource", Instruction="Canvas/HowToPlay")
+    b.node("QuitPrompt")
+    b.comp("QuitPrompt", "QuitScript", quit="Canvas/QuitPanel")
+
+
+def intro_cutscene(b, lvl, wps, start):
+    """The level's intro flight, shown by the controller two seconds into the level."""
+    s = tuple(start[:2])
+    first = wps[0]
+    b.node(lvl + "/IntroPath")
+    pts = []
+    for k, w in enumerate(wps):
+        pts.append(b.node(f"{lvl}/IntroPath/W{k}", pos=w))
+    back = add(s, fwd(start[2]), -12)
+    b.node(lvl + "/IntroPath/Final", pos=v3(back, 5))
+    cam = b.node(lvl + "/Intro", pos=[first[0], first[1] + 12, first[2]], shown=False)
+    b.comp(cam, "Camera", fieldOfView=55)
+    b.comp(cam, "Level_Start_CutScene", waypoints=pts, StartEngineButton="Canvas/DrivingUI/StartEngine",
+           followCam="FollowCamera", Fade="Canvas/Fade", CutSceneObj=cam, animSpeedd=3.0, minStopDistance=1.0,
+           finalPosition=lvl + "/IntroPath/Final")
+    return cam
+
+
+def ggo_controller(b, levels, parking, lamps_unused=None):
+    n = len(levels)
+    b.comp("GameController", "Global_Game_Objects",
+           AllEnvironemnt="Environment",
+           CutscenesObjects=[f"Level{i}/Intro" for i in range(n)],
+           Levels=[f"Level{i}" for i in range(n)],
+           StartPosition=[f"Level{i}/Start" for i in range(n)],
+           HUD="Canvas/DrivingUI/HUD", CameraFade="Canvas/Fade", All_Controller_Btn="Canvas/DrivingUI/Controls",
+           Start_Engine_Btn="Canvas/DrivingUI/StartEngine", CompletePenal="Canvas/CompletePanel",
+           Pause_Penal="Canvas/PausePanel", Fail_Penal="Canvas/FailPanel", MissionFailedText="Canvas/MissionFailed",
+           FollowCam="FollowCamera:Camera", IsparkingMode=parking, instructionsPenal="Canvas/Mission",
+           SuccessWinParticles="Canvas/SuccessFx", VideoNotAvailablePenal="Canvas/VideoNotAvailable",
+           SkipCutSceneBtn="Canvas/DrivingUI/SkipIntro",
+           LevelRewardText=reward_text(b, "LevelReward"), BonusRewardText=reward_text(b, "BonusReward"),
+           TotalRewardText=reward_text(b, "TotalReward"),
+           CrashChanceText="Canvas/DrivingUI/HUD/CrashChances:UiText",
+           SchoolBusMat="bus/school", Bus1="bus/paint_yellow", Bus2="bus/paint_blue", Bus3="bus/paint_red",
+           HitPoints=3, vehicleSettings="VehicleSettings:VehicleSettings")
+
+
+def reward_text(b, name):
+    page = "Canvas/CompletePanel/Page1" if b.s.has("Canvas/CompletePanel/Page1") else "Canvas/CompletePanel"
+    return f"{page}/{name}:UiText"
+
+
+def bus_script(b, bus, lamps, end_cam):
+    b.comp(bus, "Player_Bus_Script", _shakeInstance="FollowCamera:CameraShaker",
+           LeftIndicatorLights=lamps["Left"], RightIndicatorLights=lamps["Right"], BreakeLights=lamps["Brake"],
+           ReverseLights=lamps["Reverse"], EndAnimCam=end_cam, LogoParking="Canvas/ParkedBanner",
+           BrakeBtn="Canvas/DrivingUI/Controls/Brake")
+
+
+def spot_geometry(lv):
+    sp = lv["spot"]
+    S = tuple(sp["pos"])
+    hs = sp["heading"]
+    w, ln = sp["size"]
+    entry = add(S, fwd(hs), -(ln / 2 + ENTRY_RUN))
+    return S, hs, w, ln, entry
+
+
+def check_parking_level(where, lv):
+    start, route = lv["start"], lv["route"]
+    check_route(where, start, route)
+    S, hs, w, ln, entry = spot_geometry(lv)
+    if hs % 90:
+        raise LayoutError(f"{where}: spots are axis-aligned (heading a multiple of 90)")
+    if w < BUS_SIZE[0] + 1.0 or ln < BUS_SIZE[2] + 1.0:
+        raise LayoutError(f"{where}: a {w} x {ln} spot leaves the bus no room")
+    last = tuple(route[-1])
+    if turn(heading_of(last, entry), hs) > 1 or math.hypot(entry[0] - last[0], entry[1] - last[1]) < 10:
+        raise LayoutError(f"{where}: the route must end on the spot's axis at least 10 m before the run-in")
+    if len(route) >= 2 and turn(heading_of(tuple(route[-2]), last), hs) > 1:
+        raise LayoutError(f"{where}: the last route leg must already run along the spot's axis")
+    full = list(route) + [list(entry), list(S)]
+    for k, h in enumerate(lv.get("hurdles", [])):
+        half = max(h["size"]) / 2
+        c = clearance(tuple(h["pos"]), start, route + [list(entry)])
+        if c < BUS_SIZE[0] / 2 + half * 0.4 and math.hypot(h["pos"][0] - S[0], h["pos"][1] - S[1]) > ln:
+            raise LayoutError(f"{where}: hurdle {k} stands on the route")
+    if len(lv.get("intro", [])) < 1:
+        raise LayoutError(f"{where}: the intro needs at least one waypoint")
+    return full
+
+
+def parking_level(b, i, lv):
+    lvl = b.node(f"Level{i}", shown=False)
+    start = lv["start"]
+    b.node(lvl + "/Start", pos=v3(start), rot=rot(start[2]))
+    S, hs, w, ln, entry = spot_geometry(lv)
+    spot = b.trigger(lvl + "/Spot", [w, 5.0, ln], center_y=2.0, tag="Parking", pos=v3(S), rot=rot(hs))
+    b.comp(spot, "MeshRenderer", material=f"parking/spot{i}")
+    b.comp(spot, "EndTrigger", ParkingMat=f"parking/spot{i}")
+    logo = b.node(spot + "/Logo", tag="BusParkingLogo", pos=[0, 5, 0])
+    b.comp(logo, "MeshRenderer", material="parking/logo")
+    b.comp(logo, "AnimatedObject", isRotating=True, rotationSpeed=[0, 1.5, 0], isMoving=True, isPingPong=True,
+           moveDistance=[0, 1, 0], speed=0.8)
+    b.node(lvl + "/Entry", pos=v3(entry), rot=rot(hs))
+    route_markers(b, lvl, lv["route"])
+    hurdles(b, lvl, lv.get("hurdles", []))
+    intro_cutscene(b, lvl, lv["intro"], start)
+
+
+def build_parking(stem, data, out):
+    mode = PARKING_MODES[stem]
+    levels = data["levels"]
+    for i, lv in enumerate(levels):
+        check_parking_level(f"{stem} level {i}", lv)
+    b = Builder(mode["scene"])
+    ggo_scene_head(b, parking=True)
+    if mode["older"]:
+        older_scene_parts(b)
+    environment(b, mode["theme"], mode["textures"])
+    bus, lamps, end_cam = player_bus(b, levels[0]["start"], career=False)
+    follow_camera(b, target=bus)
+    for i, lv in enumerate(levels):
+        parking_level(b, i, lv)
+    ggo_ui(b, mode["older"], True, mode["next"], end_cam=end_cam)
+    # The end-of-level camera circles the parked bus, then concludes the level.
+    b.comp(end_cam, "LerpCameraAnimation", waypoints=[f"{bus}/EndCamPath/E{k}" for k in range(3)],
+           StartEngineButton="Canvas/CompletePanel/FreeView", followCam="FollowCamera", Fade="Canvas/Fade",
+           animSpeedd=3.0, minStopDistance=1.0, finalPosition=bus + "/EndCamPath/Final", isParkingMode=True)
+    bus_script(b, bus, lamps, end_cam)
+    ggo_controller(b, levels, parking=True)
+    b.write(out)
+    return len(levels)
+
+
+# ---------------------------------------------------------------- career with children ("CareerMode")
+
+def stop_geometry(route, hs, idx):
+    """Where the bus stands at a stop: it halts as soon as its nose touches the stop's box."""
+    P = tuple(route[idx])
+    h = hs[idx]
+    centre = add(P, fwd(h), -(STOP_HALF + BUS_SIZE[2] / 2))
+    return P, h, centre
+
+
+def path_container(b, path, points, y=0.0):
+    b.node(path)
+    b.comp(path, "PathContainer")
+    for k, p in enumerate(points):
+        b.node(f"{path}/W{k}", pos=v3(p, y))
+    return path
+
+
+def wheels(b, car):
+    for k, (x, z) in enumerate(((-0.9, 1.4), (0.9, 1.4), (-0.9, -1.4), (0.9, -1.4))):
+        w = b.node(f"{car}/Wheel{k}", pos=[x, 0.35, z])
+        b.comp(w, "MeshRenderer", material="traffic/wheel")
+        b.comp(w, "AI_Vehicle_Tyre_Rotate", IsRotate=True)
+
+
+def traffic_car(b, car, path_pts, speed, look, events=None, parked=None, sensor=True):
+    """A computer-driven car on a laid-out path, with a sensor ahead that halts it for the bus."""
+    h = heading_of(path_pts[0], path_pts[1])
+    b.node(car, pos=v3(path_pts[0]), rot=rot(h))
+    b.comp(car, "MeshRenderer", material=look)
+    wheels(b, car)
+    path_container(b, car + "Path", path_pts)
+    mover = {"path": car + "Path:PathContainer", "speed": speed, "moveOnShow": True}
+    if events:
+        mover["waypointEvents"] = events
+    if parked:
+        mover["onPathEnd"] = parked
+    b.comp(car, "PathMover", enabled=False, **mover)
+    b.comp(car, "AI_Crossing_Vehicle_Parking", GateOpen=[], GeteClose=[])
+    if sensor:
+        b.trigger(car + "/Sensor", [6, 3, 8], pos=[0, 0, 7])
+        b.comp(car + "/Sensor", "AI_Traffic_Sensor", AI_Vehicle=car + ":AI_Crossing_Vehicle_Parking")
+
+
+def barrier(b, path, pos, h):
+    b.node(path, pos=v3(pos), rot=rot(h))
+    b.comp(path, "MeshRenderer", material="traffic/barrier")
+    b.comp(path, "Animator", states=[{"name": "Barrier", "length": 1.2}, {"name": "Berrier", "length": 1.2},
+                                     {"name": "BerrierClose", "length": 1.2}])
+    return path + ":Animator"
+
+
+def traffic_light(b, path, pos, h, controls):
+    b.node(path, pos=v3(pos), rot=rot(h))
+    b.comp(path, "MeshRenderer", material="traffic/signal_pole")
+    lamps = {}
+    for k, (n, col) in enumerate((("Red1", [1, 0, 0]), ("Red2", [1, 0, 0]), ("Yellow", [1, 0.8, 0]),
+                                  ("Green", [0, 1, 0]))):
+        p = b.node(f"{path}/{n}", pos=[0, 5 - 0.6 * k, 0], shown=False)
+        b.comp(p, "Light", color=col, intensity=1.0)
+        lamps[n] = p
+    b.comp(path, "Traffic_Signal_Wait", All_Controls=controls, RedLight1=lamps["Red1"], RedLight2=lamps["Red2"],
+           YellowLight=lamps["Yellow"], GreenLight=lamps["Green"])
+
+
+def mine(b, path, pos, fail_panel, main_cam):
+    b.trigger(path, [3, 2, 3], pos=v3(pos))
+    b.comp(path, "MeshRenderer", material="props/mine_marker")
+    b.node(path + "/Charge")
+    b.comp(path + "/Charge", "MeshRenderer", material="props/mine")
+    b.comp(path, "Bomb_Blast", DestroyCam="Templates/WreckCam", Blast_Particels="Templates/Blast",
+           Fail_Penal=fail_panel, Main_Cam=main_cam, CamShake=main_cam + ":CameraShaker")
+    sign = b.node(path + "Sign", pos=v3(add(tuple(pos), (0, 1), -4)))
+    b.comp(sign, "MeshRenderer", material="props/danger_sign")
+
+
+def bridge(b, path, a, c, follow):
+    mid = ((a[0] + c[0]) / 2, (a[1] + c[1]) / 2)
+    h = heading_of(a, c)
+    b.trigger(path, [10, 6, 12], pos=v3(mid), rot=rot(h))
+    b.comp(path, "Bridge_Cam_Height", followCamera=follow)
+    b.node(path + "/Deck", pos=[0, 5.5, 0])
+    b.comp(path + "/Deck", "MeshRenderer", material="props/bridge")
+
+
+def check_career_level(where, lv, keys):
+    hs = check_route(where, lv["start"], lv["route"])
+    n = len(lv["route"])
+    for k in keys:
+        if k in lv and not 0 <= lv[k] < n:
+            raise LayoutError(f"{where}: {k} = {lv[k]} is not a route index")
+    if lv["drop"] != n - 1:
+        raise LayoutError(f"{where}: the drop is the last point of the route")
+    if n < 2 or turn(hs[-1], hs[-2]) > 1:
+        raise LayoutError(f"{where}: the run to the drop must be straight")
+    for m in lv.get("mines", []):
+        if clearance(tuple(m), lv["start"], lv["route"]) < 9:
+            raise LayoutError(f"{where}: mine {m} lies on the route")
+    return hs
+
+
+def children_stop(b, stop, kind, route, hs, idx, wait, walk, drop_point, is_drop=False):
+    P, h, _ = stop_geometry(route, hs, idx)
+    b.trigger(stop, [8, 4, 8], pos=v3(P), rot=rot(h))
+    b.comp(stop, "MeshRenderer", material="career/bus_stop")
+    b.node(stop + "/Parking", pos=[0, 0.05, 0])
+    b.comp(stop + "/Parking", "MeshRenderer", material="career/parking_mark")
+    b.node(stop + "/ParkPose", pos=[0, 0, 0])
+    path_container(b, stop + "/KidsPath", [])
+    # waypoints are world positions: place them under the stop with world coordinates
+    for k, p in enumerate(walk):
+        b.s._by_id[stop + "/KidsPath"]  # exists
+    kids = []
+    b.node(stop + "/Kids")
+    for k, p in enumerate(wait):
+        kid = b.node(f"{stop}/Kids/Kid{k}", pos=local_of(P, h, p))
+        b.comp(kid, "MeshRenderer", material=f"career/child{k % 3}")
+        b.comp(kid, "Animator")
+        fields = {"path": stop + "/KidsPath:PathContainer", "speed": 2.5, "moveToPath": True}
+        if k == len(wait) - 1:
+            fields["onPathEnd"] = [call(f"{stop}:{kind}", "Child_Picked"), call(f"{stop}:{kind}", "GetcOins")]
+        b.comp(kid, "PathMover", enabled=False, **fields)
+        kids.append(kid)
+    for k, p in enumerate(walk):
+        b.node(f"{stop}/KidsPath/W{k}", pos=local_of(P, h, p))
+    fields = dict(Bus_door_anim="PlayerBus/Door:Animator", Childs=kids, MainCam="FollowCamera",
+                  Bus_Cam2="PlayerBus/Cam2", Player_Bus="PlayerBus", Fade="Canvas/Fade",
+                  coinsText="Canvas/CoinsText", get_Coins="Canvas/GetCoins", Drop_Point=drop_point,
+                  parking=stop + "/Parking", ZoomIn="Canvas/ZoomIn", ParkingImage="Canvas/ParkingGauge:UiImage",
+                  Bus_Parking_Pos=stop + "/ParkPose")
+    if kind == "Pick_Children":
+        fields["IsDrop"] = is_drop
+    b.comp(stop, kind, **fields)
+
+
+def local_of(P, h, p):
+    """World point p as a local position under an object at P turned by heading h."""
+    dx, dz = p[0] - P[0], p[1] - P[1]
+    r, f = right(h), fwd(h)
+    return [round(dx * r[0] + dz * r[1], 2), 0.0, round(dx * f[0] + dz * f[1], 2)]
+
+
+def drop_stop(b, stop, route, hs, idx, walk, count):
+    P, h, _ = stop_geometry(route, hs, idx)
+    b.trigger(stop, [8, 4, 8], pos=v3(P), rot=rot(h))
+    b.comp(stop, "MeshRenderer", material="career/school_stop")
+    b.node(stop + "/Marker", pos=[0, 0.05, 0])
+    b.comp(stop + "/Marker", "MeshRenderer", material="career/parking_mark")
+    path_container(b, stop + "/KidsPath", [])
+    for k, p in enumerate(walk):
+        b.node(f"{stop}/KidsPath/W{k}", pos=local_of(P, h, p))
+    kids = []
+    for k in range(count):
+        kid = b.node(f"{stop}/Kids/Kid{k}" if b.s.has(stop + "/Kids") else _mk(b, stop + "/Kids") + f"/Kid{k}",
+                     shown=False)
+        b.comp(kid, "MeshRenderer", material=f"career/child{k % 3}")
+        b.comp(kid, "Animator")
+        fields = {"path": stop + "/KidsPath:PathContainer", "speed": 2.5 - 0.3 * k}
+        if k == count - 1:
+            fields["onPathEnd"] = [call(stop + ":Drop_Point", "Level_Complete")]
+        b.comp(kid, "PathMover", **fields)
+        kids.append(kid)
+    b.comp(stop, "Drop_Point", Bus_Door="PlayerBus/Door:Animator", Drop_Childs=kids, MainCam="FollowCamera",
+           Bus_Cam2="PlayerBus/Cam2", Player_Bus="PlayerBus", Fade="Canvas/Fade",
+           Complete_Penal="Canvas/CompletePanel", BUS_UI="Canvas/DrivingUI", coinsText="Canvas/CoinsText",
+           get_Coins="Canvas/GetCoins", DropParking=stop + "/Marker", ZoomIn="Canvas/ZoomIn",
+           total_Coins_Text="Canvas/CompletePanel/Page1/Coins:UiText")
+
+
+def _mk(b, path):
+    b.node(path)
+    return path
+
+
+def career_mode_level(b, i, lv):
+    lvl = b.node(f"Level{i}", shown=False)
+    start, route = lv["start"], lv["route"]
+    hs = headings(start, route)
+    b.node(lvl + "/Start", pos=v3(start), rot=rot(start[2]))
+    route_markers(b, lvl, route)
+    intro_cutscene(b, lvl, lv["intro"], start)
+    p1, p2, drop = lv["pickup"], lv.get("pickup2"), lv["drop"]
+    legs = [(lvl, 0, p1)]
+    legs.append((lvl + "/Leg2", p1 + 1, p2 if p2 is not None else drop))
+    if p2 is not None:
+        legs.append((lvl + "/Leg3", p2 + 1, drop))
+    for g, _, _ in legs[1:]:
+        b.node(g, shown=False)
+
+    def leg_of(idx):
+        for g, a, z in legs:
+            if a <= idx <= z:
+                return g
+        raise LayoutError(f"career_mode level {i}: route index {idx} is in no leg")
+
+    # Leg 1: direction targets up to the school gate and the first pickup.
+    arrows = lv["arrows"]
+    for k, idx in enumerate(arrows):
+        t = b.trigger(f"{lvl}/Target{k}", [7, 4, 7], pos=v3(route[idx]), shown=(k == 0))
+        b.comp(t, "MeshRenderer", material="career/target")
+    for k, idx in enumerate(arrows):
+        nxt = f"{lvl}/Target{k + 1}" if k + 1 < len(arrows) else f"{lvl}/Pickup"
+        b.comp(f"{lvl}/Target{k}", "Direction_Arrow", Arrow="PlayerBus/Arrow", Next_Direction=nxt,
+               Look="TargetBeacon", Flash_Img="Canvas/Flash")
+    if "gate" in lv:
+        P, h = route[lv["gate"]], hs[lv["gate"]]
+        gate = b.node(lvl + "/SchoolGate", pos=v3(add(tuple(P), fwd(h), 9)), rot=rot(h))
+        b.comp(gate, "MeshRenderer", material="career/gate")
+        b.comp(gate, "Animator", enabled=False, states=[{"name": "Open", "length": 2}], defaultState="Open")
+        t = b.trigger(lvl + "/GateWait", [8, 4, 6], pos=v3(P), rot=rot(h))
+        b.comp(t, "WaitForOpenGate", WaitPng="Canvas/WaitSign", DoorOpen=gate + ":Animator")
+
+    # Pointed checkpoints on the later legs, each showing the next.
+    cps = lv["checkpoints"]
+    signal = lv.get("signal")
+    cp_path = {}
+    for idx in cps:
+        g = leg_of(idx)
+        if idx == signal:
+            grp = b.node(f"{g}/Signal", pos=v3(route[idx]), shown=False)
+            cp_path[idx] = (grp, f"{grp}/CP{idx}", [0, 0, 0])
+        else:
+            cp_path[idx] = (None, f"{g}/CP{idx}", v3(route[idx]))
+    for n_, idx in enumerate(cps):
+        grp, path, pos = cp_path[idx]
+        first_of_leg = n_ == 0 or leg_of(cps[n_ - 1]) != leg_of(idx)
+        b.trigger(path, [7, 4, 7], pos=pos, shown=first_of_leg or grp is not None)
+        b.comp(path, "MeshRenderer", material="career/checkpoint")
+        if grp:
+            traffic_light(b, grp + "/TrafficLight", add((0, 0), right(hs[idx]), 6), hs[idx],
+                          "Canvas/DrivingUI/Controls")
+    for n_, idx in enumerate(cps):
+        grp, path, _ = cp_path[idx]
+        fields = {"DirectionArrow": "PlayerBus/Arrow"}
+        if n_ + 1 < len(cps) and leg_of(cps[n_ + 1]) == leg_of(idx):
+            ngrp, npath, _ = cp_path[cps[n_ + 1]]
+            fields["NextCheck"] = ngrp or npath
+        elif p2 is not None and leg_of(idx) == legs[1][0]:
+            fields["NextCheck"] = legs[1][0] + "/Pickup2"
+        b.comp(path, "GetCheckPointPosition", **fields)
+        if grp is None and not (n_ == 0 or leg_of(cps[n_ - 1]) != leg_of(idx)):
+            b.s._by_id[path]["shown"] = False
+
+    # Stops.
+    children_stop(b, lvl + "/Pickup", "Pick_Children", route, hs, p1, lv["children"], lv["childWalk"],
+                  drop_point=legs[1][0])
+    if p2 is not None:
+        children_stop(b, legs[1][0] + "/Pickup2", "Pick_Children2", route, hs, p2, lv["children2"],
+                      lv["childWalk2"], drop_point=legs[2][0])
+    drop_stop(b, leg_of(drop) + "/Drop", route, hs, drop, lv["dropWalk"], lv.get("dropChildren", 3))
+
+    if "school" in lv:
+        P, h = route[lv["school"]], hs[lv["school"]]
+        t = b.trigger(leg_of(lv["school"]) + "/SchoolGate", [8, 4, 6], pos=v3(P), rot=rot(h))
+        b.comp(t, "MeshRenderer", material="career/gate")
+        b.comp(t, "Animator", enabled=False, states=[{"name": "Open", "length": 2}], defaultState="Open")
+        b.comp(t, "Open_School_Gate")
+
+    if "cross" in lv:
+        idx = lv["cross"]
+        g = leg_of(idx)
+        P, h = tuple(route[idx]), hs[idx]
+        line = add(P, fwd(h), 15)
+        road = barrier(b, g + "/RoadBarrier", add(P, fwd(h), 8), h)
+        side = barrier(b, g + "/SideBarrier", add(add(P, fwd(h), 8), right(h), 7), h)
+        cars = []
+        for k, (along, sgn) in enumerate(((13, 1), (17, -1))):
+            c0 = add(add(P, fwd(h), along), right(h), -35 * sgn)
+            c1 = add(add(P, fwd(h), along), right(h), 35 * sgn)
+            car = f"{g}/CrossCar{k}"
+            traffic_car(b, car, [c0, add(line, right(h), 0), c1], 9, f"traffic/car{k}",
+                        parked=[call(car + ":AI_Crossing_Vehicle_Parking", "vehicle_Parked")])
+            # the barriers swap back once the traffic has gone by
+            b.s._by_id[car]["components"][-2]["fields"].update({"GateOpen": [road], "GeteClose": [side]})
+            cars.append(car + ":PathMover")
+        t = b.trigger(g + "/Crossing", [8, 4, 6], pos=v3(P), rot=rot(h))
+        b.comp(t, "Wait_For_Traffic_Cross", WaitPng="Canvas/WaitTraffic", GateOpen=[side], GateClose=[road],
+               AIVehicles=cars)
+
+    if "traffic" in lv:
+        idx = lv["traffic"]
+        g = leg_of(idx)
+        P, h = tuple(route[idx]), hs[idx]
+        J = add(P, fwd(h), 20)
+        car = f"{g}/JunctionCar"
+        traffic_car(b, car, [add(J, right(h), -25), add(J, right(h), -8), add(J, right(h), 40)], 14,
+                    "traffic/car2", events=[{"waypoint": 1, "target": car + ":AI_Crossing_Vehicle_Parking",
+                                             "call": "PauseSpline"}])
+        t = b.trigger(g + "/TrafficStart", [8, 4, 6], pos=v3(P), rot=rot(h))
+        b.comp(t, "Active_Object_Spline", Spline_Object=car)
+
+    if "bridge" in lv:
+        idx = lv["bridge"]
+        a = tuple(route[idx - 1]) if idx > 0 else tuple(start[:2])
+        bridge(b, leg_of(idx) + "/Bridge", a, tuple(route[idx]), "FollowCamera:FollowCamera")
+
+    for k, m in enumerate(lv.get("mines", [])):
+        mine(b, f"{lvl}/Mine{k}", m, "Canvas/FailPanel", "FollowCamera")
+    hurdles(b, lvl, [{"pos": c, "size": [1, 1], "kind": "cone"} for c in lv.get("hurdles", [])])
+
+
+CAREER_KEYS = ("gate", "pickup", "pickup2", "cross", "traffic", "signal", "school", "bridge", "drop")
+
+
+def build_career_mode(data, out):
+    levels = data["levels"]
+    for i, lv in enumerate(levels):
+        check_career_level(f"career_mode level {i}", lv, CAREER_KEYS)
+    b = Builder("CareerMode")
+    ggo_scene_head(b, parking=False)
+    older_scene_parts(b)
+    narrator(b)
+    environment(b, "day", True)
+    bus, lamps, end_cam = player_bus(b, levels[0]["start"], career=True)
+    follow_camera(b, target=bus)
+    templates(b)
+    b.node("TargetBeacon", pos=[0, 8, 0])
+    b.comp("TargetBeacon", "MeshRenderer", material="career/beacon")
+    b.comp("TargetBeacon", "RotateMe", ySpeed=2)
+    for i, lv in enumerate(levels):
+        career_mode_level(b, i, lv)
+    ggo_ui(b, True, False, "NextLevelCareer")
+    career_overlays(b)
+    message_panel(b)
+    bus_script(b, bus, lamps, end_cam)
+    ggo_controller(b, levels, parking=False)
+    b.write(out)
+    return len(levels)
+
+
+def career_overlays(b):
+    coin_popup(b)
+    b.ui("Canvas/ZoomIn", shown=False, size=(1920, 1080))
+    b.comp("Canvas/ZoomIn", "UiImage", sprite="ui/zoom_frame")
+    b.ui("Canvas/ParkingGauge", shown=False)
+    b.comp("Canvas/ParkingGauge", "UiImage", sprite="ui/gauge", fillAmount=0)
+    b.ui("Canvas/Flash", shown=False, size=(1920, 1080))
+    b.comp("Canvas/Flash", "UiImage", sprite="ui/flash", color=[1, 1, 1, 0.4])
+    b.ui("Canvas/WaitSign", text="Wait for the gate", shown=False)
+    b.ui("Canvas/WaitTraffic", text="Wait, traffic crossing", shown=False)
+    b.self_hiding("Canvas/WaitTraffic", 4)
+
+
+# ---------------------------------------------------------------- soldier career ("Game_Play 2")
+
+GM = "GameManager:Game_Manager"
+N_BUSES = 5
+
+
+def gp2_buses(b):
+    b.node("Buses")
+    for i in range(N_BUSES):
+        bus = b.node(f"Buses/Bus{i}", tag="Player", shown=False)
+        b.comp(bus, "BoxCollider", size=BUS_SIZE, center=[0, 1.5, 0])
+        b.comp(bus, "RigidBody")
+        b.comp(bus, "VehicleController", maxSpeed=13 + i * 0.5, acceleration=5, maxSteerAngle=35, wheelBase=6)
+        b.comp(bus, "MeshRenderer", material=f"bus/army{i}")
+        b.comp(bus, "Animator")
+        b.node(bus + "/Cam2", pos=[4, 3, 6], rot=[15, 210, 0])
+        b.comp(bus + "/Cam2", "Camera", enabled=False, fieldOfView=50)
+        bus_path(b, bus)
+        b.comp(bus, "Bus_Colliders", BusPath=bus + "/BusPath", BusPathPosition=bus + "/PathAnchor", Cam2=bus + "/Cam2")
+        if i == 2:
+            b.comp(bus, "Varnok_Bus", Cam2=bus + "/Cam2")
+
+
+def checkpoint(b, path, pos, nxt=None, last=False, shown=True):
+    b.trigger(path, [7, 4, 7], pos=pos, shown=shown)
+    b.comp(path, "MeshRenderer", material="career/checkpoint")
+    fields = {"Last": last}
+    if nxt:
+        fields["Next_check"] = nxt
+    b.comp(path, "CheckPoint_Trigger", **fields)
+
+
+def gp2_level(b, i, lv):
+    lvl = b.node(f"Level{i}", shown=False)
+    start, route = lv["start"], lv["route"]
+    hs = headings(start, route)
+    b.node(lvl + "/Start", pos=v3(start), rot=rot(start[2]))
+    route_markers(b, lvl, route)
+    # The intro: two legs from the camera markers to the follow camera, the bus held still.
+    bus3 = [start[0], 1.5, start[1]]
+    c1, c2 = lv["camera"]["from"], lv["camera"]["to"]
+    b.node(lvl + "/CamPos1", tag="StartCamPos1", pos=c1, rot=look_rot(c1, bus3))
+    b.node(lvl + "/CamPos2", tag="StartCamPos2", pos=c2, rot=look_rot(c2, bus3))
+    cam = b.node(lvl + "/IntroCam", pos=c1, rot=look_rot(c1, bus3))
+    b.comp(cam, "Camera", fieldOfView=55)
+    b.comp(cam, "StartLerpCameraMove", repeatable=True, speed=1, duration=3, follow_cam="FollowCamera:Camera",
+           FadeImage="Canvas/Fade", Controls="Canvas/DrivingUI/Controls")
+
+    p, drop = lv["pickup"], lv["drop"]
+    signal = lv.get("signal")
+    leg2 = b.node(lvl + "/DropLeg", shown=False)
+
+    def cp_id(idx):
+        g = lvl if idx < p else leg2
+        if idx == signal:
+            return f"{g}/Signal/CP{idx}"
+        return f"{g}/CP{idx}"
+
+    def shown_target(idx):
+        """What showing the way to route point idx means: its checkpoint, or the group around it."""
+        if idx == p:
+            return lvl + "/PickupMarker"
+        if idx == drop:
+            return leg2 + "/DropMarker"
+        if idx == signal:
+            return cp_id(idx).rsplit("/", 1)[0]
+        return cp_id(idx)
+
+    for idx in range(len(route)):
+        if idx in (p, drop):
+            continue
+        nxt = shown_target(idx + 1)
+        first = idx == 0 or idx == p + 1
+        if idx == signal:
+            grp = cp_id(idx).rsplit("/", 1)[0]
+            b.node(grp, pos=v3(route[idx]), shown=False)
+            checkpoint(b, cp_id(idx), [0, 0, 0], nxt)
+            traffic_light(b, grp + "/TrafficLight", [6 * right(hs[idx])[0], 6 * right(hs[idx])[1]], hs[idx],
+                          "Canvas/DrivingUI/Controls")
+        else:
+            checkpoint(b, cp_id(idx), v3(route[idx]), nxt, shown=first)
+    checkpoint(b, lvl + "/PickupMarker", v3(route[p]), last=True, shown=(p == 0))
+    checkpoint(b, leg2 + "/DropMarker", v3(route[drop]), last=True, shown=False)
+
+    # Pickup: the soldiers walk the bus's own boarding path.
+    P, h, _ = stop_geometry(route, hs, p)
+    stop = b.trigger(lvl + "/Pickup", [8, 4, 8], pos=v3(P), rot=rot(h))
+    b.comp(stop, "MeshRenderer", material="career/pickup_zone")
+    b.node(stop + "/Ramp", pos=[3, 0, 0])
+    b.comp(stop + "/Ramp", "Animator", enabled=False, states=[{"name": "Board", "length": 3}], defaultState="Board")
+    soldiers = []
+    for k, spot in enumerate(lv["soldiers"]):
+        s = b.node(f"{stop}/Squad/Soldier{k}", pos=local_of(P, h, spot), rot=[0, 270, 0])
+        b.comp(s, "MeshRenderer", material="career/soldier")
+        b.comp(s, "CapsuleCollider", radius=0.4, height=1.8, center=[0, 0.9, 0])
+        b.comp(s, "Animator")
+        fields = {"speed": 3.0, "moveToPath": True}
+        if k == len(lv["soldiers"]) - 1:
+            fields["onPathEnd"] = [call(stop + ":Pick_Soldiers", "Soldiers_Picked"),
+                                   call(stop + ":Pick_Soldiers", "GetcOins")]
+        b.comp(s, "PathMover", enabled=False, **fields)
+        b.comp(s, "Soldier_Find_Bus_Path")
+        soldiers.append(s)
+    b.comp(stop, "Pick_Soldiers", Bus_anim=stop + "/Ramp:Animator", Soldiers=soldiers, MainCam="FollowCamera",
+           Fade="Canvas/Fade", coinsText="Canvas/CoinsText", get_Coins="Canvas/GetCoins", Drop_Point=leg2,
+           CheckPoint=lvl + "/PickupMarker")
+
+    # Drop: the soldiers come out of the door and march to the barracks.
+    P, h, _ = stop_geometry(route, hs, drop)
+    stop = b.trigger(leg2 + "/Drop", [8, 4, 8], pos=v3(P), rot=rot(h))
+    b.comp(stop, "MeshRenderer", material="career/drop_zone")
+    b.node(stop + "/Ring", pos=[0, 0.05, 0])
+    b.comp(stop + "/Ring", "MeshRenderer", material="career/parking_mark")
+    path_container(b, stop + "/MarchPath", [])
+    for k, q in enumerate(lv["dropWalk"]):
+        b.node(f"{stop}/MarchPath/W{k}", pos=local_of(P, h, q))
+    squad = []
+    n = len(lv["soldiers"])
+    for k in range(n):
+        s = b.node(f"{stop}/Squad/Soldier{k}", shown=False)
+        b.comp(s, "MeshRenderer", material="career/soldier")
+        b.comp(s, "CapsuleCollider", radius=0.4, height=1.8, center=[0, 0.9, 0])
+        b.comp(s, "Animator")
+        fields = {"path": stop + "/MarchPath:PathContainer", "speed": 3.0 - 0.2 * k}
+        if k == n - 1:
+            fields["onPathEnd"] = [call(stop + ":Drop_Soldiers", "Soldiers_Droped"),
+                                   call(stop + ":Drop_Soldiers", "GetcOins")]
+        b.comp(s, "PathMover", enabled=False, **fields)
+        squad.append(s)
+    b.comp(stop, "Drop_Soldiers", Soldiers=squad, MainCam="FollowCamera", DestroyCam="Templates/DropCam",
+           Fade="Canvas/Fade", coinsText="Canvas/CoinsText", get_Coins="Canvas/GetCoins", Drop_Point=stop + "/Ring",
+           CompletePenal="Canvas/CompletePanel")
+
+    if "bridge" in lv:
+        idx = lv["bridge"]
+        a = tuple(route[idx - 1]) if idx > 0 else tuple(start[:2])
+        bridge(b, (lvl if idx < p else leg2) + "/Bridge", a, tuple(route[idx]), "FollowCamera:FollowCamera")
+    for k, m in enumerate(lv.get("mines", [])):
+        mine(b, f"{lvl}/Mine{k}", m, "Canvas/FailPanel", "FollowCamera")
+
+
+def build_game_play_2(data, out):
+    levels = data["levels"]
+    if len(levels) != 5:
+        raise LayoutError("game_play_2: the scene has five level slots")
+    for i, lv in enumerate(levels):
+        check_career_level(f"game_play_2 slot {i}", lv, ("pickup", "drop", "signal", "bridge"))
+    b = Builder("Game_Play 2")
+    ads_manager(b)
+    b.node("VehicleSettings")
+    b.comp("VehicleSettings", "VehicleSettings", startEngineOnCreate=False)
+    b.node("GameManager")
+    narrator(b)
+    b.node("CheckPoint_Sound")
+    b.comp("CheckPoint_Sound", "AudioSource", clip="sfx/checkpoint")
+    gp2_buses(b)  # before any other path container: the soldiers take the first one they find
+    follow_camera(b, enabled=False)
+    templates(b)
+    b.node("Templates/DropCam")
+    b.comp("Templates/DropCam", "Camera", fieldOfView=50)
+    b.node("ViewCam", pos=[0, 20, -30])
+    b.comp("ViewCam", "Camera", enabled=False)
+    b.comp("ViewCam", "LerpCameraMove", repeatable=True, speed=1, duration=4)
+    b.node("ViewCam/From", pos=[0, 30, -40])
+    b.node("ViewCam/To", pos=[0, 12, -12])
+    environment(b, "army", True)
+    for i, lv in enumerate(levels):
+        gp2_level(b, i, lv)
+
+    b.ui("Canvas", size=(1920, 1080))
+    b.comp("Canvas", "Canvas", sortOrder=1)
+    b.node("Canvas/DrivingUI")
+    driving_controls(b, call(GM, "Pause"), brake_lights=False)
+    start = b.button("Canvas/DrivingUI/StartEngine", "Start Engine",
+                     [call(f"Buses/Bus{i}:VehicleController", "StartEngine") for i in range(N_BUSES)] +
+                     [call("Canvas/DrivingUI/StartEngine:FadeEnableFalse", "thisEnablefalse")], shown=False,
+                     at=(700, -200))
+    b.comp(start, "FadeEnableFalse")
+    b.ui("Canvas/Fade", shown=False, size=(1920, 1080))
+    b.comp("Canvas/Fade", "UiImage", sprite="ui/black", color=[0, 0, 0, 0.6])
+    b.self_hiding("Canvas/Fade", 0.8)
+    message_panel(b)
+    coin_popup(b)
+    p = panel(b, "Canvas/PausePanel", "Paused")
+    b.button(p + "/Resume", "Resume", [call(GM, "Resume")], at=(0, 100))
+    b.button(p + "/Restart", "Restart", [call(GM, "Restart")], at=(0, 0))
+    b.button(p + "/MainMenu", "Main Menu", [call(GM, "MainMenu")], at=(0, -100))
+    p = panel(b, "Canvas/CompletePanel", "Mission Complete")
+    for k, n in enumerate(("LevelReward", "BonusReward", "TotalReward")):
+        b.ui(f"{p}/{n}", text="0", at=(200, 120 - 60 * k))
+    b.button(p + "/Next", "Next", [call(GM, "Next")], at=(0, -100))
+    b.button(p + "/Restart", "Restart", [call(GM, "Restart")], at=(-250, -200))
+    b.button(p + "/MainMenu", "Main Menu", [call(GM, "MainMenu")], at=(250, -200))
+    b.button(p + "/View", "View", [call("ViewCam:LerpCameraMove", "SetPositions", obj_arg("ViewCam/From"),
+                                        obj_arg("ViewCam/To"))], at=(0, -280))
+    p = panel(b, "Canvas/FailPanel", "Mission Failed")
+    b.button(p + "/Restart", "Retry", [call(GM, "Restart")], at=(0, 100))
+    b.button(p + "/MainMenu", "Main Menu", [call(GM, "MainMenu")], at=(0, 0))
+    b.button(p + "/SkipByVideo", "Skip level (video)", [call(GM, "AdVidShow")], at=(0, -100))
+    p = panel(b, "Canvas/VideoNotAvailable", "No video available")
+    b.comp(p, "FadeEnableFalse")
+    b.button(p + "/Ok", "OK", [call(p + ":FadeEnableFalse", "thisEnablefalse")])
+
+    b.comp("GameManager", "Game_Manager", Environment="Environment", AllControls="Canvas/DrivingUI/Controls",
+           StartEngineBtn="Canvas/DrivingUI/StartEngine", PausePenal="Canvas/PausePanel",
+           VideoNotAvailablePenal="Canvas/VideoNotAvailable", Levels=[f"Level{i}" for i in range(5)],
+           Buses=[f"Buses/Bus{i}" for i in range(N_BUSES)], StartPositions=[f"Level{i}/Start" for i in range(5)],
+           LevelRewardText="Canvas/CompletePanel/LevelReward:UiText",
+           BonusRewardText="Canvas/CompletePanel/BonusReward:UiText",
+           TotalRewardText="Canvas/CompletePanel/TotalReward:UiText")
+    b.write(out)
+    return len(levels)
+
+
+# ---------------------------------------------------------------- main
+
+def load(stem):
+    with open(os.path.join(LEVELS, stem + ".json")) as f:
+        return json.load(f)
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--check", action="store_true", help="check the layouts, write nothing")
+    ap.add_argument("--out", default=SCENES, help="folder for the scene files")
+    args = ap.parse_args(argv)
+    out = args.out if not args.check else os.path.join("/tmp", "busgame-gen-check")
+    jobs = [(stem, lambda d, o, s=stem: build_parking(s, d, o)) for stem in PARKING_MODES]
+    jobs.append(("career_mode", build_career_mode))
+    jobs.append(("game_play_2", build_game_play_2))
+    try:
+        for stem, fn in jobs:
+            n = fn(load(stem), os.path.join(out, stem + ".json"))
+            print(f"{stem}: {n} levels")
+    except LayoutError as e:
+        print(f"layout error: {e}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
