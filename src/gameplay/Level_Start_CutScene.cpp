@@ -34,6 +34,7 @@ void Level_Start_CutScene::onShow() {
     }
     instance = this;
     if (g) {
+        g->AI_Move = false;
         if (auto* skip = g->SkipCutSceneBtn.get()) skip->show();
     }
     eng::show(Fade, "Fade");
@@ -79,6 +80,7 @@ void Level_Start_CutScene::endOfFlight() {
     eng::show(Fade, "Fade");
     if (g) {
         if (auto* skip = g->SkipCutSceneBtn.get()) skip->hide();
+        g->AI_Move = true;
     }
     setEnabled(false);
 }
@@ -95,7 +97,10 @@ void Level_Start_CutScene::SkipCutScene() {
     switchCamera(&node(), false, "Level_Start_CutScene");
     switchCamera(followCam.get(), true, "followCam");
     eng::hide(CutSceneObj, "CutSceneObj");
-    if (g) eng::show(g->Start_Engine_Btn, "Start_Engine_Btn");
+    if (g) {
+        eng::show(g->Start_Engine_Btn, "Start_Engine_Btn");
+        g->AI_Move = true;
+    }
     eng::show(Fade, "Fade");
     setEnabled(false);
 }

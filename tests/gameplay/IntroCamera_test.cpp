@@ -80,6 +80,7 @@ struct IntroScene {
         EXPECT_TRUE(w.fade->shown());
         EXPECT_FALSE(w.skipBtn && w.skipBtn->shown());
         EXPECT_FALSE(intro->enabled());
+        EXPECT_TRUE(w.gg->AI_Move);
     }
 };
 struct Level_Start_CutSceneTest : ::testing::Test, IntroScene {};
@@ -98,6 +99,7 @@ TEST_F(Level_Start_CutSceneTest, FliesOneNodePerFrameThenHandsOver) {
     EXPECT_FALSE(w.startEngine->shown());
     EXPECT_FALSE(w.followCam->enabled());
     EXPECT_TRUE(w.instructions->shown());
+    EXPECT_FALSE(w.gg->AI_Move);
     // Looks at the bus.
     EXPECT_GT(Vec3::dot(cam->forward(), (w.bus->position() - cam->position()).normalized()), 0.999f);
 

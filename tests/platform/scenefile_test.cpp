@@ -192,9 +192,7 @@ TEST_P(SceneFileBroken, NamesThePlaceAndCreatesNothing) {
     EXPECT_EQ(traced("running.frame"), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SceneFileBroken,
-    ::testing::Values(
+const BrokenCase kBroken[] = {
         BrokenCase{"badJson", "{\"objects\": [\n  {\"id\": \"a\",\n   \"name\": }\n]}", "", 3, "not valid JSON"},
         BrokenCase{"notAnObject", "[1, 2]", "", 0, "a scene file is an object"},
         BrokenCase{"noObjects", "{\"scene\": \"x\"}", "", 0, "no \"objects\" list"},
@@ -241,8 +239,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "/objects/1/keep", 3, "only a root object"},
         BrokenCase{"escapedFieldName",
                    "{\"objects\": [\n {\"components\": [{\"type\": \"SceneFileSample\", \"fields\": {\n \"a/b~c\": 1}}]}]}",
-                   "/objects/0/components/0/fields/a~1b~0c", 3, "unknown field \"a/b~c\"")),
-    [](const auto& info) { return std::string(info.param.name); });
+                   "/objects/0/components/0/fields/a~1b~0c", 3, "unknown field \"a/b~c\""}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SceneFileBroken, ::testing::ValuesIn(kBroken),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SceneFile, AMissingFileIsReportedAndTheSceneStays) {
     World w;

@@ -103,8 +103,10 @@ def check_route(where, start, route, min_leg=12.0, max_turn=46.0):
     pts = [tuple(start[:2])] + [tuple(p) for p in route]
     for i, h in enumerate(hs):
         leg = math.hypot(pts[i + 1][0] - pts[i][0], pts[i + 1][1] - pts[i][1])
-        if leg < min_leg:
-            raise LayoutError(f"{where}: route leg {i} is {leg:.1f} m, shorter than {min_leg} m")
+        # A turning leg must leave room for the bus's turning circle (about 9 m).
+        need = min_leg if turn(prev, h) > 5 else min_leg / 2
+        if leg < need:
+            raise LayoutError(f"{where}: route leg {i} is {leg:.1f} m, shorter than {need} m")
         if turn(prev, h) > max_turn:
             raise LayoutError(f"{where}: route point {i} turns {turn(prev, h):.0f} degrees; the bus cannot follow")
         prev = h
@@ -121,11 +123,13 @@ class Builder:
 
     def node(self, path, tag=None, pos=None, rot=None, scale=None, shown=True):
         parent, _, name = path.rpartition("/")
+        if parent and not self.s.has(parent):
+            self.node(parent)  # a plain group
         self.s.obj(path, name=name, parent=parent or None, tag=tag, pos=pos, rot=rot, scale=scale, shown=shown)
         return path
 
-    def comp(self, path, type_, enabled=True, **fields):
-        return self.s.comp(path, type_, enabled=enabled, **fields)
+    def comp(self, obj, type_, /, enabled=True, **fields):
+        return self.s.comp(obj, type_, enabled=enabled, **fields)
 
     def trigger(self, path, size, center_y=None, **kw):
         self.node(path, **kw)
@@ -526,7 +530,7 @@ def intro_cutscene(b, lvl, wps, start):
     return cam
 
 
-def ggo_controller(b, levels, parking, lamps_unused=None):
+def ggo_controller(b, levels, parking):
     n = len(levels)
     b.comp("GameController", "Global_Game_Objects",
            AllEnvironemnt="Environment",
@@ -659,7 +663,7 @@ def wheels(b, car):
         b.comp(w, "AI_Vehicle_Tyre_Rotate", IsRotate=True)
 
 
-def traffic_car(b, car, path_pts, speed, look, events=None, parked=None, sensor=True):
+def traffic_car(b, car, path_pts, speed, look, events=None, parked=None, gate_open=(), gate_close=()):
     """A computer-driven car on a laid-out path, with a sensor ahead that halts it for the bus."""
     h = heading_of(path_pts[0], path_pts[1])
     b.node(car, pos=v3(path_pts[0]), rot=rot(h))
@@ -672,10 +676,9 @@ def traffic_car(b, car, path_pts, speed, look, events=None, parked=None, sensor=
     if parked:
         mover["onPathEnd"] = parked
     b.comp(car, "PathMover", enabled=False, **mover)
-    b.comp(car, "AI_Crossing_Vehicle_Parking", GateOpen=[], GeteClose=[])
-    if sensor:
-        b.trigger(car + "/Sensor", [6, 3, 8], pos=[0, 0, 7])
-        b.comp(car + "/Sensor", "AI_Traffic_Sensor", AI_Vehicle=car + ":AI_Crossing_Vehicle_Parking")
+    b.comp(car, "AI_Crossing_Vehicle_Parking", GateOpen=list(gate_open), GeteClose=list(gate_close))
+    b.trigger(car + "/Sensor", [6, 3, 8], pos=[0, 0, 7])
+    b.comp(car + "/Sensor", "AI_Traffic_Sensor", AI_Vehicle=car + ":AI_Crossing_Vehicle_Parking")
 
 
 def barrier(b, path, pos, h):
@@ -743,9 +746,6 @@ def children_stop(b, stop, kind, route, hs, idx, wait, walk, drop_point, is_drop
     b.comp(stop + "/Parking", "MeshRenderer", material="career/parking_mark")
     b.node(stop + "/ParkPose", pos=[0, 0, 0])
     path_container(b, stop + "/KidsPath", [])
-    # waypoints are world positions: place them under the stop with world coordinates
-    for k, p in enumerate(walk):
-        b.s._by_id[stop + "/KidsPath"]  # exists
     kids = []
     b.node(stop + "/Kids")
     for k, p in enumerate(wait):
@@ -786,9 +786,9 @@ def drop_stop(b, stop, route, hs, idx, walk, count):
     for k, p in enumerate(walk):
         b.node(f"{stop}/KidsPath/W{k}", pos=local_of(P, h, p))
     kids = []
+    b.node(stop + "/Kids")
     for k in range(count):
-        kid = b.node(f"{stop}/Kids/Kid{k}" if b.s.has(stop + "/Kids") else _mk(b, stop + "/Kids") + f"/Kid{k}",
-                     shown=False)
+        kid = b.node(f"{stop}/Kids/Kid{k}", shown=False)
         b.comp(kid, "MeshRenderer", material=f"career/child{k % 3}")
         b.comp(kid, "Animator")
         fields = {"path": stop + "/KidsPath:PathContainer", "speed": 2.5 - 0.3 * k}
@@ -801,11 +801,6 @@ def drop_stop(b, stop, route, hs, idx, walk, count):
            Complete_Penal="Canvas/CompletePanel", BUS_UI="Canvas/DrivingUI", coinsText="Canvas/CoinsText",
            get_Coins="Canvas/GetCoins", DropParking=stop + "/Marker", ZoomIn="Canvas/ZoomIn",
            total_Coins_Text="Canvas/CompletePanel/Page1/Coins:UiText")
-
-
-def _mk(b, path):
-    b.node(path)
-    return path
 
 
 def career_mode_level(b, i, lv):
@@ -847,35 +842,31 @@ def career_mode_level(b, i, lv):
         b.comp(t, "WaitForOpenGate", WaitPng="Canvas/WaitSign", DoorOpen=gate + ":Animator")
 
     # Pointed checkpoints on the later legs, each showing the next.
+    # A checkpoint with a traffic light sits in a group with the light, so that
+    # showing the way to it also starts the light.
     cps = lv["checkpoints"]
     signal = lv.get("signal")
-    cp_path = {}
-    for idx in cps:
-        g = leg_of(idx)
-        if idx == signal:
-            grp = b.node(f"{g}/Signal", pos=v3(route[idx]), shown=False)
-            cp_path[idx] = (grp, f"{grp}/CP{idx}", [0, 0, 0])
-        else:
-            cp_path[idx] = (None, f"{g}/CP{idx}", v3(route[idx]))
+    target = {}  # route index -> (object shown to lead there, checkpoint object)
     for n_, idx in enumerate(cps):
-        grp, path, pos = cp_path[idx]
-        first_of_leg = n_ == 0 or leg_of(cps[n_ - 1]) != leg_of(idx)
-        b.trigger(path, [7, 4, 7], pos=pos, shown=first_of_leg or grp is not None)
-        b.comp(path, "MeshRenderer", material="career/checkpoint")
-        if grp:
+        g = leg_of(idx)
+        first_of_leg = n_ == 0 or leg_of(cps[n_ - 1]) != g
+        if idx == signal:
+            grp = b.node(f"{g}/Signal", pos=v3(route[idx]), shown=first_of_leg)
+            cp = b.trigger(f"{grp}/CP{idx}", [7, 4, 7], pos=[0, 0, 0])
             traffic_light(b, grp + "/TrafficLight", add((0, 0), right(hs[idx]), 6), hs[idx],
                           "Canvas/DrivingUI/Controls")
+            target[idx] = (grp, cp)
+        else:
+            cp = b.trigger(f"{g}/CP{idx}", [7, 4, 7], pos=v3(route[idx]), shown=first_of_leg)
+            target[idx] = (cp, cp)
+        b.comp(cp, "MeshRenderer", material="career/checkpoint")
     for n_, idx in enumerate(cps):
-        grp, path, _ = cp_path[idx]
         fields = {"DirectionArrow": "PlayerBus/Arrow"}
         if n_ + 1 < len(cps) and leg_of(cps[n_ + 1]) == leg_of(idx):
-            ngrp, npath, _ = cp_path[cps[n_ + 1]]
-            fields["NextCheck"] = ngrp or npath
+            fields["NextCheck"] = target[cps[n_ + 1]][0]
         elif p2 is not None and leg_of(idx) == legs[1][0]:
-            fields["NextCheck"] = legs[1][0] + "/Pickup2"
-        b.comp(path, "GetCheckPointPosition", **fields)
-        if grp is None and not (n_ == 0 or leg_of(cps[n_ - 1]) != leg_of(idx)):
-            b.s._by_id[path]["shown"] = False
+            fields["NextCheck"] = legs[1][0] + "/Pickup2"  # already there; the arrow stays for the last leg
+        b.comp(target[idx][1], "GetCheckPointPosition", **fields)
 
     # Stops.
     children_stop(b, lvl + "/Pickup", "Pick_Children", route, hs, p1, lv["children"], lv["childWalk"],
@@ -896,7 +887,6 @@ def career_mode_level(b, i, lv):
         idx = lv["cross"]
         g = leg_of(idx)
         P, h = tuple(route[idx]), hs[idx]
-        line = add(P, fwd(h), 15)
         road = barrier(b, g + "/RoadBarrier", add(P, fwd(h), 8), h)
         side = barrier(b, g + "/SideBarrier", add(add(P, fwd(h), 8), right(h), 7), h)
         cars = []
@@ -904,10 +894,10 @@ def career_mode_level(b, i, lv):
             c0 = add(add(P, fwd(h), along), right(h), -35 * sgn)
             c1 = add(add(P, fwd(h), along), right(h), 35 * sgn)
             car = f"{g}/CrossCar{k}"
-            traffic_car(b, car, [c0, add(line, right(h), 0), c1], 9, f"traffic/car{k}",
-                        parked=[call(car + ":AI_Crossing_Vehicle_Parking", "vehicle_Parked")])
             # the barriers swap back once the traffic has gone by
-            b.s._by_id[car]["components"][-2]["fields"].update({"GateOpen": [road], "GeteClose": [side]})
+            traffic_car(b, car, [c0, add(add(P, fwd(h), along), right(h), 0), c1], 9, f"traffic/car{k}",
+                        parked=[call(car + ":AI_Crossing_Vehicle_Parking", "vehicle_Parked")],
+                        gate_open=[road], gate_close=[side])
             cars.append(car + ":PathMover")
         t = b.trigger(g + "/Crossing", [8, 4, 6], pos=v3(P), rot=rot(h))
         b.comp(t, "Wait_For_Traffic_Cross", WaitPng="Canvas/WaitTraffic", GateOpen=[side], GateClose=[road],
@@ -1052,9 +1042,9 @@ def gp2_level(b, i, lv):
         first = idx == 0 or idx == p + 1
         if idx == signal:
             grp = cp_id(idx).rsplit("/", 1)[0]
-            b.node(grp, pos=v3(route[idx]), shown=False)
+            b.node(grp, pos=v3(route[idx]), shown=first)
             checkpoint(b, cp_id(idx), [0, 0, 0], nxt)
-            traffic_light(b, grp + "/TrafficLight", [6 * right(hs[idx])[0], 6 * right(hs[idx])[1]], hs[idx],
+            traffic_light(b, grp + "/TrafficLight", add((0, 0), right(hs[idx]), 6), hs[idx],
                           "Canvas/DrivingUI/Controls")
         else:
             checkpoint(b, cp_id(idx), v3(route[idx]), nxt, shown=first)
