@@ -17,7 +17,21 @@ Quat Quat::axisAngle(Vec3 axis, float degrees) {
 }
 
 Quat Quat::euler(Vec3 d) {
-    return axisAngle({0, 1, 0}, d.y) * axisAngle({1, 0, 0}, d.x) * axisAngle({0, 0, 1}, d.z);
+    // Turns of 0 degrees are the identity: most calls turn about one axis only.
+    Quat q{};
+    if (d.y != 0) {
+        float h = d.y * kDeg2Rad * 0.5f;
+        q = {0, std::sin(h), 0, std::cos(h)};
+    }
+    if (d.x != 0) {
+        float h = d.x * kDeg2Rad * 0.5f;
+        q = q * Quat{std::sin(h), 0, 0, std::cos(h)};
+    }
+    if (d.z != 0) {
+        float h = d.z * kDeg2Rad * 0.5f;
+        q = q * Quat{0, 0, std::sin(h), std::cos(h)};
+    }
+    return q;
 }
 
 Vec3 Quat::toEuler() const {
@@ -40,22 +54,6 @@ Vec3 Quat::toEuler() const {
     return {wrap(ex * kRad2Deg), wrap(ey * kRad2Deg), wrap(ez * kRad2Deg)};
 }
 
-Quat operator*(Quat a, Quat b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-Vec3 operator*(Quat q, Vec3 v) {
-    Vec3 u{q.x, q.y, q.z};
-    Vec3 t = Vec3::cross(u, v) * 2.0f;
-    return v + t * q.w + Vec3::cross(u, t);
-}
-
-Quat Quat::normalized() const {
-    float l = std::sqrt(x * x + y * y + z * z + w * w);
-    if (l < 1e-12f) return {};
-    return {x / l, y / l, z / l, w / l};
-}
 
 Quat Quat::lookRotation(Vec3 forward, Vec3 up) {
     Vec3 f = forward.normalized();

@@ -67,10 +67,24 @@ struct Quat {
     Vec3 toEuler() const;
     static Quat lookRotation(Vec3 forward, Vec3 up = Vec3::up());
     static Quat slerp(Quat a, Quat b, float t);
-    Quat normalized() const;
+    Quat normalized() const {
+        float l2 = x * x + y * y + z * z + w * w;
+        if (l2 < 1e-24f) return {};
+        if (std::fabs(l2 - 1.0f) < 1e-7f) return *this;  // already unit: the common case
+        float inv = 1.0f / std::sqrt(l2);
+        return {x * inv, y * inv, z * inv, w * inv};
+    }
     Quat inverse() const { return {-x, -y, -z, w}; }
-    friend Quat operator*(Quat a, Quat b);
-    friend Vec3 operator*(Quat q, Vec3 v);
+    // Inline: these run for every pose query, every frame.
+    friend Quat operator*(Quat a, Quat b) {
+        return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    }
+    friend Vec3 operator*(Quat q, Vec3 v) {
+        Vec3 u{q.x, q.y, q.z};
+        Vec3 t = Vec3::cross(u, v) * 2.0f;
+        return v + t * q.w + Vec3::cross(u, t);
+    }
     friend bool operator==(Quat a, Quat b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
     static float angle(Quat a, Quat b);  // degrees between two rotations
 };

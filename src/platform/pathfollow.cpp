@@ -6,7 +6,8 @@
 // waypoint it runs that waypoint's events (and, on the last one, the
 // end-of-path events) before spending what is left of the step on the next
 // leg. Events may change the walk; a generation counter, bumped by every
-// start, stop and re-path, tells the loop to give up the rest of the step.
+// start, stop and re-path, tells the loop to give up the rest of the step
+// (the other calls of the same waypoint still run).
 // Arrivals per frame are capped at one lap, so a path whose waypoints all
 // coincide cannot spin a frame forever.
 
@@ -108,21 +109,17 @@ bool PathMover::arrive(int i, std::size_t count) {
     } else {
         next_ = i + 1;
     }
-    // Copies: an event may rewrite the lists (a copy of this object, a re-path).
+    // Every call of the reached waypoint runs, even when an earlier one
+    // changed the walk; the walk itself goes on only if none did. Copies: a
+    // call may rewrite the lists (a re-path, a copy of this object).
     std::vector<PathEvent> events = waypointEvents;
-    for (auto& e : events) {
-        if (e.waypoint != i) continue;
-        invoke(e.call);
-        if (gen != generation_ || !activeAndEnabled()) return false;
-    }
+    for (auto& e : events)
+        if (e.waypoint == i) invoke(e.call);
     if (last) {
         std::vector<Binding> ends = onPathEnd;
-        for (auto& b : ends) {
-            invoke(b);
-            if (gen != generation_ || !activeAndEnabled()) return false;
-        }
+        for (auto& b : ends) invoke(b);
     }
-    return walking_;
+    return walking_ && gen == generation_ && activeAndEnabled();
 }
 
 void PathMover::onFrame() {

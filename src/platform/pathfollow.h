@@ -41,7 +41,8 @@ struct PathEvent {
 // for it. A disabled mover does not move; enabling or showing it starts it
 // again from the beginning when `moveOnShow` is set. Events run during the
 // mover's per-frame work, in path order; an event may stop, pause, restart,
-// hide or re-path the mover, and the walk of that frame ends there.
+// hide or re-path the mover: the other calls of that waypoint still run, and
+// the walk of that frame ends there.
 class PathMover : public Component {
 public:
     Ref<PathContainer> path;
@@ -80,7 +81,7 @@ public:
     void onFrame() override;
 
 private:
-    // Runs the events of waypoint i; false when an event changed the walk.
+    // Runs the calls of waypoint i; false when the walk is not to go on.
     bool arrive(int i, std::size_t count);
     bool walking_ = false;
     bool paused_ = false;

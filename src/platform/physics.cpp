@@ -30,12 +30,15 @@ Bounds Collider::boxBounds(Vec3 h) const {
     Vec3 hs{std::abs(h.x * s.x), std::abs(h.y * s.y), std::abs(h.z * s.z)};
     Vec3 c = n.toWorld(center);
     Quat q = n.rotation();
-    // Extent of a turned box: sum of the absolute rotated axes.
-    Vec3 ax = q * Vec3{hs.x, 0, 0};
-    Vec3 ay = q * Vec3{0, hs.y, 0};
-    Vec3 az = q * Vec3{0, 0, hs.z};
-    Vec3 e{std::abs(ax.x) + std::abs(ay.x) + std::abs(az.x), std::abs(ax.y) + std::abs(ay.y) + std::abs(az.y),
-           std::abs(ax.z) + std::abs(ay.z) + std::abs(az.z)};
+    // Extent of a turned box: |R| * half size, R the rotation matrix of q.
+    float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z, wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    float m00 = 1 - 2 * (yy + zz), m01 = 2 * (xy - wz), m02 = 2 * (xz + wy);
+    float m10 = 2 * (xy + wz), m11 = 1 - 2 * (xx + zz), m12 = 2 * (yz - wx);
+    float m20 = 2 * (xz - wy), m21 = 2 * (yz + wx), m22 = 1 - 2 * (xx + yy);
+    Vec3 e{std::abs(m00) * hs.x + std::abs(m01) * hs.y + std::abs(m02) * hs.z,
+           std::abs(m10) * hs.x + std::abs(m11) * hs.y + std::abs(m12) * hs.z,
+           std::abs(m20) * hs.x + std::abs(m21) * hs.y + std::abs(m22) * hs.z};
     return {c - e, c + e};
 }
 

@@ -170,16 +170,23 @@ TEST(PathMover, LoopsAndRaisesTheEndEachLap) {
 
 TEST(PathMover, AnEventThatStopsOrHidesEndsTheFramesWalk) {
     PathWorld w([](PathMover& m) { m.speed = 1000; });  // the whole path in one frame
-    w.mover->waypointEvents = {{1, Binding{Ref<Component>(w.probe), "StopIt", {}}}, {2, w.hit("wp2")}};
+    w.mover->waypointEvents = {{1, Binding{Ref<Component>(w.probe), "StopIt", {}}}, {1, w.hit("wp1")}, {2, w.hit("wp2")}};
     w.mover->onPathEnd = {w.hit("end")};
     w.frames(3);
-    EXPECT_EQ(w.probe->calls, (std::vector<std::string>{"stop"}));
+    EXPECT_EQ(w.probe->calls, (std::vector<std::string>{"stop", "wp1"}));  // the rest of that waypoint's calls run
     EXPECT_NEAR(w.walker->position().x, 2.0f, 1e-4);
 
     PathWorld h([](PathMover& m) { m.speed = 1000; });
     h.mover->waypointEvents = {{0, Binding{Ref<Component>(h.probe), "HideIt", {}}}, {1, h.hit("wp1")}};
+    h.mover->onPathEnd = {h.hit("end")};
     h.frames(3);
     EXPECT_EQ(h.probe->calls, (std::vector<std::string>{"hide"}));
+
+    // Hidden by an end-of-path call (boarding done): the other end calls still run.
+    PathWorld b([](PathMover& m) { m.speed = 1000; });
+    b.mover->onPathEnd = {Binding{Ref<Component>(b.probe), "HideIt", {}}, b.hit("coins")};
+    b.frames(2);
+    EXPECT_EQ(b.probe->calls, (std::vector<std::string>{"hide", "coins"}));
 }
 
 TEST(PathMover, ZeroLengthLoopDoesNotHangAFrame) {

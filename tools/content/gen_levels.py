@@ -3,8 +3,8 @@
 
 The layouts in content/levels/<file>.json say where things are (start poses,
 routes, spots, hurdles, stops, passengers, mines); this script dresses them
-with one template per mode and writes content/scenes/<file>.json, the names
-the scene list loads. Run it after editing a layout:
+with one template per mode and writes content/<file>.json, the file the
+scene list (src/progress/SceneList.h) loads for that scene. Run it after editing a layout:
 
     python3 tools/content/gen_levels.py            # all driving scenes
     python3 tools/content/gen_levels.py --check    # only check the layouts
@@ -25,7 +25,7 @@ from scenelib import Scene, call, obj_arg  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 LEVELS = os.path.join(ROOT, "content", "levels")
-SCENES = os.path.join(ROOT, "content", "scenes")
+SCENES = os.path.join(ROOT, "content")
 
 BUS_SIZE = [2.5, 3.0, 10.0]  # the bus's box: width, height, length
 ENTRY_RUN = 6.0              # run-in beyond the spot's near edge where "Entry" sits
