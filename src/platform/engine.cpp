@@ -620,6 +620,7 @@ Node* Engine::copyTree(const Node& src, Node* parent, CopyMap& map) {
         n->localPos_ = from.localPos_;
         n->localRot_ = from.localRot_;
         n->localScale_ = from.localScale_;
+        n->touchPose();
         n->shown_ = from.shown_;
         map.nodes.emplace(&from, n);
         for (auto& c : from.components_) {

@@ -40,6 +40,7 @@ void Node::setParent(Node* parent, bool keepWorldPose) {
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
     parent_ = parent;
+    touchPose();
     if (parent) parent->children_.push_back(this);
     engine_->onSceneChildrenChanged(this, old);
     if (keepWorldPose) {
@@ -120,10 +121,12 @@ void Node::setPosition(Vec3 world) {
     // Through the exact inverse of the parent chain, so that a parent's
     // non-uniform scale under a turned ancestor does not skew the result.
     localPos_ = parent_ ? parent_->toLocal(world) : world;
+    touchPose();
 }
 
 void Node::setRotation(Quat world) {
     localRot_ = parent_ ? (parent_->rotation().inverse() * world).normalized() : world.normalized();
+    touchPose();
 }
 
 void Node::lookAt(Vec3 target, Vec3 worldUp) {
@@ -132,7 +135,10 @@ void Node::lookAt(Vec3 target, Vec3 worldUp) {
     setRotation(Quat::lookRotation(d, worldUp));
 }
 
-void Node::turnLocal(Vec3 eulerDegrees) { localRot_ = (localRot_ * Quat::euler(eulerDegrees)).normalized(); }
+void Node::turnLocal(Vec3 eulerDegrees) {
+    localRot_ = (localRot_ * Quat::euler(eulerDegrees)).normalized();
+    touchPose();
+}
 
 void Node::turnAround(Vec3 point, Vec3 axis, float degrees) {
     Quat q = Quat::axisAngle(axis, degrees);

@@ -59,9 +59,18 @@ public:
     Vec3 localPosition() const { return localPos_; }
     Quat localRotation() const { return localRot_; }
     Vec3 localScale() const { return localScale_; }
-    void setLocalPosition(Vec3 p) { localPos_ = p; }
-    void setLocalRotation(Quat q) { localRot_ = q; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalPosition(Vec3 p) {
+        localPos_ = p;
+        touchPose();
+    }
+    void setLocalRotation(Quat q) {
+        localRot_ = q;
+        touchPose();
+    }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        touchPose();
+    }
     Vec3 position() const;
     Quat rotation() const;
     Vec3 lossyScale() const;
@@ -83,6 +92,17 @@ public:
     void turnAround(Vec3 point, Vec3 axis, float degrees);
     // Moves the world position towards `target` by at most `maxStep`.
     void moveTowards(Vec3 target, float maxStep);
+    // A stamp that grows whenever the world pose of this object may have
+    // changed (its own local pose, an ancestor's, or its parent). Anything
+    // derived from the world pose at stamp S is still valid while this stays
+    // at or below S; compare with poseClock().
+    std::uint64_t worldPoseStamp() const {
+        std::uint64_t s = poseStamp_;
+        for (const Node* p = parent_; p; p = p->parent_) s = p->poseStamp_ > s ? p->poseStamp_ : s;
+        return s;
+    }
+    // The latest stamp handed out.
+    static std::uint64_t poseClock() { return poseClock_; }
     // Local point to world.
     Vec3 toWorld(Vec3 local) const;
     // World point to local (the exact inverse of toWorld).
@@ -168,6 +188,9 @@ private:
     bool destroyPending_ = false;
     bool kept_ = false;
     bool dying_ = false;  // being destroyed now (engine bookkeeping)
+    std::uint64_t poseStamp_ = ++poseClock_;
+    static inline std::uint64_t poseClock_ = 0;
+    void touchPose() { poseStamp_ = ++poseClock_; }
 };
 
 const TypeInfo* typeInfoFor(const std::type_info& t);

@@ -26,6 +26,16 @@ RigidBody* Collider::body() const {
 
 Bounds Collider::boxBounds(Vec3 h) const {
     const Node& n = node();
+    if (cachedAt_ != 0 && n.worldPoseStamp() <= cachedAt_ && center == cachedCenter_ && h == cachedHalf_)
+        return cached_;
+    cachedAt_ = Node::poseClock();
+    cachedCenter_ = center;
+    cachedHalf_ = h;
+    cached_ = worldBox(n, h);
+    return cached_;
+}
+
+Bounds Collider::worldBox(const Node& n, Vec3 h) const {
     Vec3 s = n.lossyScale();
     Vec3 hs{std::abs(h.x * s.x), std::abs(h.y * s.y), std::abs(h.z * s.z)};
     Vec3 c = n.toWorld(center);

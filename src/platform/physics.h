@@ -27,7 +27,15 @@ public:
     RigidBody* body() const;
 
 protected:
+    // Cached until the object's world pose or the shape changes: most
+    // colliders never move, and every fixed step asks for every bounds.
     Bounds boxBounds(Vec3 halfExtents) const;
+
+private:
+    Bounds worldBox(const Node& n, Vec3 halfExtents) const;
+    mutable Bounds cached_{};
+    mutable std::uint64_t cachedAt_ = 0;
+    mutable Vec3 cachedCenter_{}, cachedHalf_{};
 };
 
 class BoxCollider : public Collider {

@@ -13,6 +13,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/mobileads.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
 #include "platform/videoads.h"
@@ -436,6 +437,37 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
         }
         for (long long i = 0; i < n; ++i) videoAds().nextResults.push_back(res);
         return true;
+    }
+    if (cmd == "rewarded") {
+        // The next outcome of the mobile network's rewarded ads: a show that
+        // pays (the network's own amount), a load or a show that fails.
+        const char* usage = "rewarded earn [AMOUNT] | rewarded fail-load MESSAGE | rewarded fail-show MESSAGE";
+        if (!need(2, usage)) return false;
+        MobileAds& net = mobileAds();
+        if (w[1] == "earn") {
+            MobileAds::ShowOutcome o;
+            if (w.size() >= 3 && (!parseNumber(w[2], o.rewardAmount))) {
+                error = "\"" + w[2] + "\" is not an amount";
+                return false;
+            }
+            net.nextShows.push_back(o);
+            return true;
+        }
+        if ((w[1] == "fail-load" || w[1] == "fail-show") && w.size() >= 3) {
+            std::string message = unquote(join(w, 2));
+            if (w[1] == "fail-load") {
+                MobileAds::LoadOutcome o;
+                o.error = message;
+                net.nextLoads.push_back(o);
+            } else {
+                MobileAds::ShowOutcome o;
+                o.error = message;
+                net.nextShows.push_back(o);
+            }
+            return true;
+        }
+        error = std::string("usage: ") + usage;
+        return false;
     }
     if (cmd == "clock") {
         if (!need(2, "clock 2026-12-22T18:00:00+01:00 | clock +24h")) return false;

@@ -109,8 +109,10 @@ TEST(ContentScenes, EveryGameComponentAppearsInSomeScene) {
         if (used.count(t) || kDeveloperTools.count(t)) continue;
         if (!kNotYetInAScene.count(t)) missing.push_back(t);
     }
-    for (const auto& t : kNotYetInAScene)
+    for (const auto& t : kNotYetInAScene) {
+        EXPECT_TRUE(registered.count(t)) << t << " in kNotYetInAScene is not a registered type";
         if (used.count(t)) stale.push_back(t);
+    }
     std::string m;
     for (const auto& t : missing) m += " " + t;
     EXPECT_TRUE(missing.empty()) << "registered but in no scene:" << m;
