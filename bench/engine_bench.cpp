@@ -5,6 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "platform/engine.h"
@@ -13,6 +16,18 @@
 #include "platform/registry.h"
 #include "platform/render.h"
 #include "platform/scenefile.h"
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// Counts heap allocations, so the frame benchmark can show that a frame of a
+// settled scene allocates nothing.
+static std::atomic<long> gAllocations{0};
+void* operator new(std::size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -89,7 +104,10 @@ void BM_LevelFrame(benchmark::State& state) {
     Engine e;
     e.openScene("bench", buildLevel);
     e.stepFrames(120);
+    long before = gAllocations.load();
     for (auto _ : state) e.step(1.0 / 60);
+    state.counters["allocsPerFrame"] =
+        static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
     state.counters["objects"] = static_cast<double>(e.allNodes().size());
     state.counters["colliders"] = static_cast<double>(e.findComponents<Collider>().size());
     state.SetItemsProcessed(state.iterations());
@@ -113,7 +131,10 @@ void BM_LevelFrameWithBlinkingLamp(benchmark::State& state) {
         en.createNode("blinker")->add<BenchBlinker>([lamp](BenchBlinker& b) { b.lamp = lamp; });
     });
     e.stepFrames(120);
+    long before = gAllocations.load();
     for (auto _ : state) e.step(1.0 / 60);
+    state.counters["allocsPerFrame"] =
+        static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LevelFrameWithBlinkingLamp);

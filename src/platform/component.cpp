@@ -26,7 +26,7 @@ void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
     Engine& e = engine();
-    e.markDirty();
+    if (caps_) e.markDirty();  // only components with per-frame work or a physics role are listed
     if (removed_ || e.building()) return;
     if (!on) {
         if (visible_) {

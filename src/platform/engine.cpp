@@ -69,6 +69,25 @@ void cancelChain(RoutineState* s) {
         s = s->child;
     }
 }
+// A scratch vector borrowed from a pool for the length of a scope, so that
+// re-entrant passes (a callback showing another object) need no allocation.
+template <class T>
+struct Lease {
+    std::vector<std::vector<T>>& pool;
+    std::vector<T> v;
+    explicit Lease(std::vector<std::vector<T>>& p) : pool(p) {
+        if (!p.empty()) {
+            v = std::move(p.back());
+            p.pop_back();
+        }
+    }
+    ~Lease() {
+        v.clear();
+        pool.push_back(std::move(v));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+};
 }  // namespace
 
 // ---------------------------------------------------------------- engine
@@ -685,22 +704,28 @@ void Engine::activate(Node* root, bool active) {
     if (building()) return;  // finishBuild() activates the scene once it exists
     // Snapshot the nodes whose state changes: root and the shown descendants
     // below it, depth-first.
-    std::vector<Node*> affected;
-    std::vector<Node*> stack{root};
+    Lease<Node*> affectedLease(nodePool_), stackLease(nodePool_);
+    std::vector<Node*>& affected = affectedLease.v;
+    std::vector<Node*>& stack = stackLease.v;
+    stack.push_back(root);
+    bool listed = false;  // whether a listed component may come or go
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
         if (n != root && !n->shown_) continue;
         if (n->active_ == active && n != root) continue;
         affected.push_back(n);
+        for (auto& c : n->components_)
+            if (c->caps_) listed = true;
         for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) stack.push_back(*it);
     }
     for (Node* n : affected) n->active_ = active;
-    markDirty();
+    if (listed) markDirty();
     for (Node* n : affected) {
         if (n->active_ != active) continue;  // changed again by a callback
-        std::vector<Component*> comps;
-        comps.reserve(n->components_.size());
+        if (n->components_.empty()) continue;
+        Lease<Component*> compsLease(compPool_);
+        std::vector<Component*>& comps = compsLease.v;
         for (auto& c : n->components_) comps.push_back(c.get());
         for (Component* c : comps) {
             if (n->active_ != active) break;
@@ -734,7 +759,8 @@ void Engine::queueStart(Component* c) {
 
 void Engine::runStarts() {
     if (startQueue_.empty()) return;
-    std::vector<Component*> batch;
+    Lease<Component*> lease(compPool_);
+    std::vector<Component*>& batch = lease.v;
     batch.swap(startQueue_);
     for (Component* c : batch) c->queuedStart_ = false;
     for (Component* c : batch) {

@@ -263,6 +263,8 @@ private:
     int inStep_ = 0;
     std::vector<Component*> scratch_;
     std::vector<Node*> walkStack_;
+    std::vector<std::vector<Node*>> nodePool_;          // scratch lists (see Lease in engine.cpp)
+    std::vector<std::vector<Component*>> compPool_;
     std::vector<std::size_t> dueScratch_;
     std::vector<Component*> startQueue_;
     std::vector<Node*> destroyQueue_;

@@ -109,9 +109,11 @@ Quat Quat::slerp(Quat a, Quat b, float t) {
 }
 
 float Quat::angle(Quat a, Quat b) {
-    float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
-    d = std::min(d, 1.0f);
-    return 2.0f * std::acos(d) * kRad2Deg;
+    // atan2 of the relative rotation's parts rather than acos of a dot
+    // product: acos cannot tell angles below about 0.04 degrees apart in float.
+    Quat r = a.normalized().inverse() * b.normalized();
+    float v = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+    return 2.0f * std::atan2(v, std::fabs(r.w)) * kRad2Deg;
 }
 
 }  // namespace eng

@@ -80,7 +80,8 @@ void Node::setShown(bool on) {
     shown_ = on;
     bool parentActive = !parent_ || parent_->active_;
     bool nowActive = on && parentActive;
-    engine_->markDirty();
+    // The per-frame lists hold active components only: activate() marks them
+    // stale when something becomes active or inactive.
     if (engine_->building()) return;
     if (nowActive != active_) engine_->activate(this, nowActive);
 }

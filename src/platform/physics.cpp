@@ -92,11 +92,8 @@ void Physics::step(Engine& e, float dt) {
     }
 
     ++pass_;
-    struct Event {
-        Ref<Collider> a, b;
-        bool enter;
-    };
-    std::vector<Event> events;
+    std::vector<Event>& events = events_;
+    events.clear();
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         if (!owners_[i]) continue;
         for (std::size_t j = 0; j < colliders_.size(); ++j) {
@@ -159,6 +156,7 @@ void Physics::step(Engine& e, float dt) {
         if (!a || !b) continue;
         tell(b, a, ev.enter);
     }
+    events.clear();
 }
 
 }  // namespace eng

@@ -100,6 +100,11 @@ private:
     std::vector<Collider*> bodies_;
     std::vector<Bounds> bounds_;
     std::vector<RigidBody*> owners_;  // body of each collider, or nullptr
+    struct Event {
+        Ref<Collider> a, b;
+        bool enter;
+    };
+    std::vector<Event> events_;
 };
 
 }  // namespace eng

@@ -55,16 +55,9 @@ const std::set<std::string> kDeveloperTools = {
     "ColliderBounds",  // logs an error-level line whenever a body lies inside a volume: a debugging probe
 };
 
-// Types whose scenes have not been written yet (the menu scenes). Empty it
-// as those scenes land; the test says which entries have become stale.
-const std::set<std::string> kNotYetInAScene = {
-    "Adsintialization", "Button_Sound", "ChangeAds", "closedemo", "CustomInter", "DailyRewardUI",
-    "DailyRewards", "DailyRewardsInterface", "FPSDisplay", "Fill_Specs_Slider", "GradientText",
-    "LevelHandlerLock", "LevelSelect", "LevelsScrollSnapRect", "LoadingProgress", "MainMenuController",
-    "MainUiController", "Main_MenuStart_Loading", "ManuTest", "CameraMove2", "Parallax", "ResolutionScaler",
-    "RoundTripTime", "Scrolling_Texture", "SoundManager", "SoundOnOffUi", "SplashScript", "Start_Loading",
-    "TestMenu", "TextCount", "UI_SlideIn", "flasher",
-};
+// Types whose scenes have not been written yet; entries go as their scenes
+// land (the test says which ones have become stale).
+const std::set<std::string> kNotYetInAScene = {};
 
 }  // namespace
 

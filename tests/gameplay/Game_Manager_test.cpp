@@ -86,7 +86,7 @@ TEST(Game_Manager, LevelsZeroToNineShareFiveSlots) {
         EXPECT_EQ(w.shownIndices(w.levels), std::vector<int>{slot});
         EXPECT_EQ(w.shownIndices(w.buses), std::vector<int>{2});
         EXPECT_EQ(w.buses[2]->position(), w.starts[slot]->position());
-        EXPECT_LT(Quat::angle(w.buses[2]->rotation(), w.starts[slot]->rotation()), 0.01f);
+        EXPECT_LT((w.buses[2]->forward() - w.starts[slot]->forward()).length(), 1e-4f);
         EXPECT_EQ(Game_Manager::instance.get(), w.gm);
     }
 }

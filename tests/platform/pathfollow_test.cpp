@@ -4,6 +4,7 @@
 #include "platform/log.h"
 #include "platform/pathfollow.h"
 #include "platform/registry.h"
+#include "platform/scenefile.h"
 
 using namespace eng;
 
@@ -222,4 +223,29 @@ TEST(PathMover, SetPathStartsAMoverShownWithoutOne) {
     w.mover->StartMove();
     w.mover->SetPath(nullptr);
     EXPECT_TRUE(Log::has(LogLevel::Error, "Path mover on \"walker\" has no path to walk"));
+}
+
+TEST(PathMover, SceneFilesSetPathsAndEvents) {
+    Engine e;
+    std::string error;
+    const char* text = R"({ "scene": "walk", "objects": [
+        { "id": "probe", "components": [ { "type": "PathProbe" } ] },
+        { "id": "path", "components": [ { "type": "PathContainer", "fields": { "waypoints": ["p1", "p0"] } } ] },
+        { "id": "p0", "parent": "path", "position": [0, 0, 0] },
+        { "id": "p1", "parent": "path", "position": [0, 0, 1] },
+        { "id": "walker", "components": [ { "type": "PathMover", "fields": {
+            "path": "path:PathContainer", "speed": 100, "loop": false,
+            "waypointEvents": [ { "waypoint": 1, "target": "probe:PathProbe", "call": "Hit", "args": ["far"] } ],
+            "onPathEnd": [ { "target": "probe:PathProbe", "call": "Hit", "args": ["end"] } ] } } ] } ] })";
+    ASSERT_TRUE(loadSceneText(e, text, "walk.json", error)) << error;
+    e.step(kFrame);
+    auto* probe = e.findByName("probe")->get<PathProbe>();
+    EXPECT_EQ(probe->calls, (std::vector<std::string>{"far", "end"}));
+    EXPECT_EQ(e.findByName("walker")->position(), (Vec3{0, 0, 0}));  // listed order: p1 first, then p0
+
+    // A path event without its waypoint is a broken file.
+    const char* broken = R"({ "objects": [ { "id": "w", "components": [ { "type": "PathMover", "fields": {
+        "waypointEvents": [ { "target": "w:PathMover", "call": "Stop" } ] } } ] } ] })";
+    EXPECT_FALSE(loadSceneText(e, broken, "broken.json", error));
+    EXPECT_NE(error.find("a path event needs a \"waypoint\""), std::string::npos) << error;
 }

@@ -191,6 +191,10 @@ def environment(b, theme, textures):
                GreenTree="env/tree_green", Snowtree="env/tree_snow")
     # Props that keep the place alive; none of them collides with anything.
     b.node(env + "/Windmill", pos=[-90, 0, 160])
+    b.comp(env + "/Windmill", "MeshRenderer", material="props/windmill_tower")
+    b.comp(env + "/Windmill", "MeshCollider", size=[3, 16, 3])
+    b.node(env + "/Billboard", pos=[-60, 6, 220])
+    b.comp(env + "/Billboard", "SpriteRenderer", sprite="props/billboard")
     b.node(env + "/Windmill/Blades", pos=[0, 14, 0])
     b.comp(env + "/Windmill/Blades", "MeshRenderer", material="props/windmill")
     b.comp(env + "/Windmill/Blades", "Rotate", Speed=1.5, z=True)

@@ -251,8 +251,6 @@ def main_screen(b):
     b.ui(p + "/Title", text="Park the Bus", size=(1000, 120), at=(0, 380), font=72)
     b.comp(p + "/Title", "GradientText", GradientType=0, Offset=0, StartColor=[255, 236, 64, 255],
            EndColor=[255, 128, 0, 255])
-    b.image(p + "/CoinIcon", "ui/coin", size=(60, 60), at=(700, 480))
-    b.ui(p + "/Coins", text="0", size=(200, 60), at=(820, 480))
     b.button(p + "/Play", "Play", [hide(p), show("Canvas/Garage"), call(MENU, "StartCameraMove")],
              at=(0, 60), size=(360, 110))
     open_shop = [call(MENU, "OnShopPanelclick"), call(ADS, "LoadRewardedAd")]
@@ -278,7 +276,6 @@ def main_screen(b):
 
 def garage(b):
     g = b.panel("Canvas/Garage", "Garage", size=(1920, 1080), sprite="ui/garage")
-    b.ui(g + "/Coins", text="0", size=(200, 60), at=(820, 480))
     btns, specs = [], []
     for i, price in enumerate(BUS_PRICES):
         bb = b.button(f"{g}/Buses/Bus{i}", None, [call(MENU, "ActiveVehicle", i)], at=(-600 + 300 * i, -300),
@@ -344,8 +341,6 @@ def level_lists(b):
 def level_screens(b):
     """The level shop: career and parking levels bought with coins, and the campaign list."""
     ls = b.panel("Canvas/LevelScreens", "Level Shop", size=(1920, 1080), sprite="ui/levels")
-    b.image(ls + "/CoinIcon", "ui/coin", size=(60, 60), at=(700, 480))
-    b.ui(ls + "/Coins", text="0", size=(200, 60), at=(820, 480))
     b.ui(ls + "/NightMode", size=(200, 60), at=(-700, 380))
     b.comp(ls + "/NightMode", "UiToggle", isOn=False, onChange=[call(SHOP, "SetNightMode")])
     b.ui(ls + "/NightMode/Label", text="Night", size=(200, 60), at=(60, 0), font=24)
@@ -403,7 +398,7 @@ def shop(b):
     b.button(sp + "/Close", "Close",
              [call(MENU, "OnShopPanelBackclick"), call(MENU, "UpdateCoinsText"), call(SHOP, "UpdateCoinstext")],
              at=(0, -300))
-    anim = b.ui(sp + "/CoinsGained", text="+1000", shown=False, size=(300, 80), at=(0, 260), font=48)
+    anim = b.ui("Canvas/CoinsGained", text="+1000", shown=False, size=(300, 80), at=(0, 260), font=48)
     b.comp(anim, "Animator", states=[{"name": "CoinsRise", "length": 1.0}], defaultState="CoinsRise")
     vna = b.panel("Canvas/VideoNotAvailable", "No video available", size=(800, 400))
     b.button(vna + "/Ok", "OK", [call(SHOP, "enablefalseVideoNotAvailableAfter")], at=(0, -100))
@@ -453,6 +448,10 @@ def build_main_menu(out):
     lp, lists, markers = level_lists(b)
     ls, strip, locks, plocks = level_screens(b)
     sp, anim, vna = shop(b)
+    # One coin counter over every page: the menu, the level shop and the
+    # coin rewards all refresh this text.
+    b.image("Canvas/CoinBar", "ui/coin_bar", size=(320, 80), at=(780, 480))
+    b.ui("Canvas/CoinBar/Coins", text="0", size=(200, 60), at=(40, 0))
     rate = b.panel("Canvas/RateUsPanel", "Enjoying the game? Rate us!", size=(1000, 500))
     b.comp(rate, "UI_SlideIn", slideType=0, smooth=0.25, delayTime=0.3)
     b.button(rate + "/Rate", "Rate", [call(MENU, "RateUs"), hide(rate)], at=(-200, -120))
@@ -468,7 +467,7 @@ def build_main_menu(out):
 
     b.comp("QuitPrompt", "QuitScript", quit=q)
     b.comp("LevelShop", "LevelSelect", zoneId="rewardedVideo", Locks=locks, LocksParking=plocks,
-           TotalCoins=ls + "/Coins:UiText", levelValues=CAREER_PRICES, LevelValueParking=PARKING_PRICES, Shop=sp,
+           TotalCoins="Canvas/CoinBar/Coins:UiText", levelValues=CAREER_PRICES, LevelValueParking=PARKING_PRICES, Shop=sp,
            VideoNotAvailablePenal=vna, GetCoinsAnim=anim, LevelSelectMenu=ls, LevelSelectMenu2=strip,
            nightMode=ls + "/NightMode:UiToggle")
     fields = dict(
@@ -480,7 +479,7 @@ def build_main_menu(out):
         HighestLevelCareer=markers["Career"], HighestLevelWaterLand=markers["WaterLand"],
         HighestLevelStreets=markers["Street"], LockedLevelPin="levels/pin_locked",
         UnlockedLevelPin="levels/pin_open",
-        TotalCoins=[ms + "/Coins:UiText", g + "/Coins:UiText"], LoadingPanel=loading,
+        TotalCoins=["Canvas/CoinBar/Coins:UiText"], LoadingPanel=loading,
         _moveCameraObj="MenuCamera:CameraMove2", VehicleBtns=btns, BusPrices=BUS_PRICES,
         BusPurchaseWithCoins="Canvas/BusPurchase", StartMainLoading=cover,
         GarageSelectedVehicleBtnHilighter=g + "/Highlighter")

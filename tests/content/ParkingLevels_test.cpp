@@ -1,0 +1,97 @@
+// Every parking level of the game's scene files played to its end by frames:
+// the intro hands over, the bus drives its route to the spot without touching
+// a hurdle, parks, and the end camera pays the reward, raises the mode's
+// unlock counter and shows the completion panel. Also the way a level fails
+// on the fourth hurdle hit.
+
+#include <gtest/gtest.h>
+
+#include "ContentWorld.h"
+
+using content::World;
+
+namespace {
+
+struct ParkingMode {
+    const char* stem;
+    const char* scene;
+    int mode;             // stored "Mode" when the level is chosen from the main menu
+    const char* unlock;   // the mode's unlock counter, or "" when the scene raises none
+    bool older;           // the older scene: instruction panel first, two-page completion panel
+};
+
+const ParkingMode kModes[] = {
+    {"night_parking_lot", "Night Parking Lot", 1, "NightPUnlock", false},
+    {"day_parking_lot", "Day Parking Lot", 2, "DayPUnlock", false},
+    {"beach_parking", "BeachParking", 4, "WaterLandUnlock", false},
+    {"street_parking", "Street Parking", 5, "StreetUnlock", false},
+    {"parking_mode", "ParkingMode", 1, "NightPUnlock", true},
+};
+
+struct Case {
+    const ParkingMode* mode;
+    int level;
+};
+
+std::vector<Case> allLevels() {
+    std::vector<Case> out;
+    for (const auto& m : kModes) {
+        int n = static_cast<int>(content::layout(m.stem)["levels"].size());
+        for (int l = 0; l < n; ++l) out.push_back({&m, l});
+    }
+    return out;
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case>& i) {
+    return std::string(i.param.mode->stem) + "_" + std::to_string(i.param.level);
+}
+
+// Opens the level and plays the intro to the hand-over; the engine is started.
+void startLevel(World& w, const ParkingMode& m, int level) {
+    w.store().writeInt("Mode", m.mode);
+    w.store().writeInt("Level", level);
+    ASSERT_TRUE(w.open(m.scene)) << w.e.lastSceneError();
+    if (m.older) {
+        // The older scenes stand almost still behind their instruction panel.
+        w.wait(0.5);
+        w.click("Canvas/HowToPlay/Ok");
+    }
+    ASSERT_TRUE(w.until([&] { return w.shown("Canvas/DrivingUI/StartEngine"); }, 30)) << "the intro never handed over";
+    w.click("Canvas/DrivingUI/StartEngine");
+    ASSERT_TRUE(w.until([&] { return w.shown("Canvas/DrivingUI/Controls"); }, 2));
+    ASSERT_TRUE(w.bus() && w.bus()->engineRunning());
+}
+
+void driveRoute(World& w, int level, std::size_t points) {
+    const std::string lvl = "Level" + std::to_string(level);
+    for (std::size_t k = 0; k < points; ++k)
+        ASSERT_TRUE(w.driveTo(lvl + "/Route/G" + std::to_string(k))) << "route point " << k;
+    ASSERT_TRUE(w.driveTo(lvl + "/Entry", 0.5f)) << "the spot's run-in";
+}
+
+}  // namespace
+
+class ParkingLevels : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ParkingLevels, DrivenIntoTheSpotCompletesAndPays) {
+    const ParkingMode& m = *GetParam().mode;
+    const int level = GetParam().level;
+    const auto lv = content::layout(m.stem)["levels"][level];
+    World w;
+    w.store().writeInt(m.unlock, level);
+    ASSERT_NO_FATAL_FAILURE(startLevel(w, m, level));
+    ASSERT_NO_FATAL_FAILURE(driveRoute(w, level, lv["route"].size()));
+    const std::string lvl = "Level" + std::to_string(level);
+    ASSERT_TRUE(w.driveUntil(lvl + "/Spot", [&] { return w.busFrozen(); }, 0.3f, 20)) << "never inside the spot";
+    ASSERT_TRUE(w.until([&] { return w.shown("Canvas/CompletePanel"); }, 20)) << "no completion panel";
+
+    const int reward = 550 * (level + 1);
+    EXPECT_EQ(w.store().readInt("TotalCoins"), reward);
+    EXPECT_EQ(w.store().readInt(m.unlock), level + 1);
+    const std::string page = m.older ? "Canvas/CompletePanel/Page1/" : "Canvas/CompletePanel/";
+    EXPECT_EQ(w.text(page + "TotalReward"), std::to_string(reward));
+    EXPECT_EQ(w.text("Canvas/DrivingUI/HUD/CrashChances"), "3") << "a hurdle stands on the way";
+    EXPECT_EQ(World::errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLevels, ParkingLevels, ::testing::ValuesIn(allLevels()), caseName);
