@@ -144,6 +144,13 @@ public:
     }
     std::vector<Component*> components() const;
     int componentIndex(const Component* c) const;
+    // Calls fn(Component*) for every component still attached, in order,
+    // without allocating. fn must not add or remove components.
+    template <class F>
+    void eachComponent(F&& fn) const {
+        for (auto& c : components_)
+            if (!c->removed_) fn(c.get());
+    }
     // First component still attached whose capability bits include `caps`
     // (Component::kBody, ...). No allocation, no dynamic_cast.
     Component* firstWithCaps(std::uint32_t caps) const {

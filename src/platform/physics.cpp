@@ -130,14 +130,18 @@ void Physics::step(Engine& e, float dt) {
         it = overlaps_.erase(it);
     }
 
-    auto tell = [](Collider* self, Collider* other, bool enter) {
+    auto tell = [this](Collider* self, Collider* other, bool enter) {
         // The collider's own object, and the body's object when that is an ancestor.
         Node* targets[2] = {&self->node(), nullptr};
         if (RigidBody* rb = self->body())
             if (&rb->node() != &self->node()) targets[1] = &rb->node();
         for (Node* n : targets) {
             if (!n || !n->activeInTree()) continue;
-            for (Component* c : n->components()) {
+            // A snapshot: a callback may add or remove components.
+            std::vector<Component*>& comps = tellScratch_;
+            comps.clear();
+            n->eachComponent([&](Component* c) { comps.push_back(c); });
+            for (Component* c : comps) {
                 if (c->removed()) continue;
                 if (enter)
                     c->onBodyEnter(*other);

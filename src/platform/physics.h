@@ -105,6 +105,7 @@ private:
         bool enter;
     };
     std::vector<Event> events_;
+    std::vector<Component*> tellScratch_;
 };
 
 }  // namespace eng

@@ -92,6 +92,7 @@ TEST_P(ParkingLevels, DrivenIntoTheSpotCompletesAndPays) {
     EXPECT_EQ(w.text(page + "TotalReward"), std::to_string(reward));
     EXPECT_EQ(w.text("Canvas/DrivingUI/HUD/CrashChances"), "3") << "a hurdle stands on the way";
     EXPECT_EQ(World::errors(), "");
+    std::cout << "frames " << w.e.time().frame << " game " << w.e.time().gameTime << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLevels, ParkingLevels, ::testing::ValuesIn(allLevels()), caseName);
