@@ -111,11 +111,13 @@ void DailyRewardsInterface::bindButtons() {
         w->readyToClaim = false;
         w->UpdateUI();
     });
+    // After a claim nothing is left to take, so the window goes with the
+    // pop-up unless it is to be kept open.
     bind(buttonCloseReward, "DailyRewardsInterface.buttonCloseReward", true, [self] {
         auto* w = self.get();
         if (!w) return;
         eng::hide(w->panelReward, "DailyRewardsInterface.panelReward");
-        if (w->rewards() && w->rewards()->keepOpen) w->setCanvasShown(true);
+        if (DailyRewards* d = w->rewards()) w->setCanvasShown(d->keepOpen);
     });
     auto close = [self] {
         if (auto* w = self.get()) w->setCanvasShown(false);

@@ -250,6 +250,23 @@ REGISTER_COMPONENT(LevelsScrollSnapRect) {
     t.field("unselectedPage", &LevelsScrollSnapRect::unselectedPage);
     t.field("selectedPage", &LevelsScrollSnapRect::selectedPage);
     t.field("pageSelectionIcons", &LevelsScrollSnapRect::pageSelectionIcons);
+    // Working state; the start-up recomputes all of it.
+    t.field("_fastSwipeThresholdMaxLimit", &LevelsScrollSnapRect::_fastSwipeThresholdMaxLimit);
+    t.field("_scrollRectComponent", &LevelsScrollSnapRect::_scrollRectComponent);
+    t.field("_scrollRectRect", &LevelsScrollSnapRect::_scrollRectRect);
+    t.field("_container", &LevelsScrollSnapRect::_container);
+    t.field("_horizontal", &LevelsScrollSnapRect::_horizontal);
+    t.field("_pageCount", &LevelsScrollSnapRect::_pageCount);
+    t.field("_currentPage", &LevelsScrollSnapRect::_currentPage);
+    t.field("_lerp", &LevelsScrollSnapRect::_lerp);
+    t.field("_lerpTo", &LevelsScrollSnapRect::_lerpTo);
+    t.field("_pagePositions", &LevelsScrollSnapRect::_pagePositions);
+    t.field("_dragging", &LevelsScrollSnapRect::_dragging);
+    t.field("_timeStamp", &LevelsScrollSnapRect::_timeStamp);
+    t.field("_startPosition", &LevelsScrollSnapRect::_startPosition);
+    t.field("_showPageSelection", &LevelsScrollSnapRect::_showPageSelection);
+    t.field("_previousPageSelectionIndex", &LevelsScrollSnapRect::_previousPageSelectionIndex);
+    t.field("_pageSelectionImages", &LevelsScrollSnapRect::_pageSelectionImages);
     t.op("NextScreen", &LevelsScrollSnapRect::NextScreen);
     t.op("PreviousScreen", &LevelsScrollSnapRect::PreviousScreen);
     t.op("SetPage", &LevelsScrollSnapRect::SetPage);

@@ -16,8 +16,10 @@
 // on a failure the engine discards what was made and the current scene goes
 // on untouched (Engine::openSceneChecked).
 //
-// The parser keeps no positions; the line of an error is found again from the
-// text by a small scanner that follows the JSON pointer (error path only).
+// The parser's events build the registry's FieldValue trees directly (no
+// JSON DOM in between). They carry no positions: the line of an error is
+// found again from the text by a small scanner that follows the JSON pointer
+// (error path only).
 
 #include "platform/scenefile.h"
 
@@ -237,32 +239,76 @@ int lineAt(const std::string& text, std::size_t offset) {
 
 bool isComment(const std::string& key) { return !key.empty() && key[0] == '_'; }
 
-FieldValue toValue(const json& j) {
-    FieldValue v;
-    switch (j.type()) {
-        case json::value_t::boolean: v.v = j.get<bool>(); break;
-        case json::value_t::number_integer: v.v = static_cast<double>(j.get<std::int64_t>()); break;
-        case json::value_t::number_unsigned: v.v = static_cast<double>(j.get<std::uint64_t>()); break;
-        case json::value_t::number_float: v.v = j.get<double>(); break;
-        case json::value_t::string: v.v = j.get_ref<const std::string&>(); break;
-        case json::value_t::array: {
-            FieldValue::Array a;
-            a.reserve(j.size());
-            for (const json& e : j) a.push_back(toValue(e));
-            v.v = std::move(a);
-            break;
-        }
-        case json::value_t::object: {
-            FieldValue::Object o;
-            o.reserve(j.size());
-            for (auto it = j.begin(); it != j.end(); ++it) o.emplace_back(it.key(), toValue(it.value()));
-            v.v = std::move(o);
-            break;
-        }
-        default: break;  // null
+// Builds FieldValue trees straight from the parser's events: the registry
+// reads FieldValues, so the file is turned into them once, without a DOM.
+class ValueBuilder {
+public:
+    FieldValue root;
+    std::string error;
+    std::size_t errorByte = 0;
+
+    bool null() { return put(FieldValue{}); }
+    bool boolean(bool b) { return put(FieldValue{b}); }
+    bool number_integer(std::int64_t i) { return put(FieldValue{static_cast<double>(i)}); }
+    bool number_unsigned(std::uint64_t u) { return put(FieldValue{static_cast<double>(u)}); }
+    bool number_float(double d, const std::string&) { return put(FieldValue{d}); }
+    bool string(std::string& s) {
+        FieldValue* v = slot();
+        v->v = std::move(s);
+        return true;
     }
-    return v;
-}
+    bool binary(std::vector<std::uint8_t>&) { return put(FieldValue{}); }
+    bool start_object(std::size_t) {
+        FieldValue* v = slot();
+        v->v = FieldValue::Object{};
+        stack_.push_back(v);
+        return true;
+    }
+    bool key(std::string& k) {
+        key_ = std::move(k);
+        return true;
+    }
+    bool end_object() {
+        stack_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        FieldValue* v = slot();
+        v->v = FieldValue::Array{};
+        stack_.push_back(v);
+        return true;
+    }
+    bool end_array() {
+        stack_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
+        error = ex.what();
+        errorByte = position;
+        return false;
+    }
+
+private:
+    // Where the next value goes. Pointers on the stack stay valid: only the
+    // innermost open container grows.
+    FieldValue* slot() {
+        if (stack_.empty()) return &root;
+        FieldValue* top = stack_.back();
+        if (auto* a = std::get_if<FieldValue::Array>(&top->v)) {
+            a->emplace_back();
+            return &a->back();
+        }
+        auto& o = std::get<FieldValue::Object>(top->v);
+        o.emplace_back(std::move(key_), FieldValue{});
+        return &o.back().second;
+    }
+    bool put(FieldValue v) {
+        *slot() = std::move(v);
+        return true;
+    }
+    std::vector<FieldValue*> stack_;
+    std::string key_;
+};
 
 // ---- the loader ----
 
@@ -270,7 +316,7 @@ struct FieldSpec {
     const FieldInfo* info;
     int order;
     const std::string* key;
-    const json* value;
+    const FieldValue* value;
 };
 
 struct ComponentSpec {
@@ -298,41 +344,47 @@ public:
     std::string sceneName;
 
     bool parse() {
+        ValueBuilder b;
+        bool ok = false;
         try {
-            root_ = json::parse(text_, nullptr, true, /*ignore_comments=*/true);
-        } catch (const json::parse_error& x) {
-            std::string what = x.what();
+            ok = json::sax_parse(text_, &b, json::input_format_t::json, true, /*ignore_comments=*/true);
+        } catch (const json::exception& x) {
+            b.error = x.what();
+        }
+        if (!ok) {
+            std::string what = b.error.empty() ? "unexpected end" : b.error;
             // Drop the library's "[json.exception.parse_error.101] " prefix.
             if (std::size_t close = what.find("] "); what.rfind("[json.", 0) == 0 && close != std::string::npos)
                 what = what.substr(close + 2);
-            err.line = lineAt(text_, x.byte > 0 ? x.byte - 1 : 0);
+            err.line = lineAt(text_, b.errorByte > 0 ? b.errorByte - 1 : 0);
             err.reason = "not valid JSON: " + what;
             return false;
-        } catch (const json::exception& x) {
-            err.reason = std::string("not valid JSON: ") + x.what();
-            return false;
         }
+        root_ = std::move(b.root);
         return true;
     }
 
     bool validate() {
-        if (!root_.is_object()) return fail("", "a scene file is an object {\"scene\": name, \"objects\": [...]}");
-        for (auto it = root_.begin(); it != root_.end(); ++it) {
-            const std::string& k = it.key();
+        if (!root_.isObject()) return fail("", "a scene file is an object {\"scene\": name, \"objects\": [...]}");
+        const FieldValue* objs = nullptr;
+        for (auto& [k, v] : root_.asObject()) {
             if (k == "scene") {
-                if (!it->is_string()) return fail("/scene", "expected the scene's name (a string)");
-                sceneName = it->get<std::string>();
-            } else if (k != "objects" && !isComment(k)) {
+                if (!v.isString()) return fail("/scene", "expected the scene's name (a string)");
+                sceneName = v.asString();
+            } else if (k == "objects") {
+                objs = &v;
+            } else if (!isComment(k)) {
                 return fail("/" + escapeToken(k), "unknown key \"" + k + "\" (expected \"scene\" and \"objects\")");
             }
         }
-        auto objs = root_.find("objects");
-        if (objs == root_.end()) return fail("", "the file has no \"objects\" list");
-        if (!objs->is_array()) return fail("/objects", "expected an array of objects");
-        specs_.resize(objs->size());
-        ids_.reserve(objs->size());
-        for (std::size_t i = 0; i < objs->size(); ++i)
-            if (!readObject((*objs)[i], specs_[i], "/objects/" + std::to_string(i), static_cast<int>(i))) return false;
+        if (!checkUniqueKeys(root_, "")) return false;
+        if (!objs) return fail("", "the file has no \"objects\" list");
+        if (!objs->isArray()) return fail("/objects", "expected an array of objects");
+        const auto& list = objs->asArray();
+        specs_.resize(list.size());
+        ids_.reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (!readObject(list[i], specs_[i], "/objects/" + std::to_string(i), static_cast<int>(i))) return false;
         // Parents, now that every id is known.
         for (std::size_t i = 0; i < specs_.size(); ++i) {
             ObjectSpec& o = specs_[i];
@@ -359,10 +411,10 @@ public:
                 k = specs_[static_cast<std::size_t>(k)].parent;
             }
             if (k >= 0 && state[static_cast<std::size_t>(k)] == 1) {
-                std::string loop = "\"" + specs_[static_cast<std::size_t>(k)].id + "\"";
-                for (int x = specs_[static_cast<std::size_t>(k)].parent; x != k; x = specs_[static_cast<std::size_t>(x)].parent)
-                    loop += " -> \"" + specs_[static_cast<std::size_t>(x)].id + "\"";
-                loop += " -> \"" + specs_[static_cast<std::size_t>(k)].id + "\"";
+                auto at = [&](int x) -> const ObjectSpec& { return specs_[static_cast<std::size_t>(x)]; };
+                std::string loop = "\"" + at(k).id + "\"";
+                for (int x = at(k).parent; x != k; x = at(x).parent) loop += " -> \"" + at(x).id + "\"";
+                loop += " -> \"" + at(k).id + "\"";
                 return fail("/objects/" + std::to_string(k) + "/parent", "parent cycle: " + loop);
             }
             for (int w : walk) state[static_cast<std::size_t>(w)] = 2;
@@ -404,7 +456,7 @@ public:
                 ComponentSpec& cs = specs_[i].components[c];
                 for (const FieldSpec& f : cs.fields) {
                     reason_.clear();
-                    bool ok = f.info->set(*cs.made, toValue(*f.value), *this);
+                    bool ok = f.info->set(*cs.made, *f.value, *this);
                     if (!ok || !reason_.empty())
                         return fail("/objects/" + std::to_string(i) + "/components/" + std::to_string(c) + "/fields/" +
                                         escapeToken(*f.key),
@@ -436,89 +488,101 @@ private:
         return false;
     }
 
-    bool readVec3(const json& v, Vec3& out, const std::string& p) {
-        if (!v.is_array() || v.size() != 3) return fail(p, "expected an array of 3 numbers");
+    // A key given twice would silently lose one of its values.
+    bool checkUniqueKeys(const FieldValue& obj, const std::string& p) {
+        const auto& o = obj.asObject();
+        for (std::size_t i = 1; i < o.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (o[i].first == o[j].first)
+                    return fail(p + "/" + escapeToken(o[i].first), "key \"" + o[i].first + "\" given twice");
+        return true;
+    }
+
+    bool readVec3(const FieldValue& v, Vec3& out, const std::string& p) {
+        if (!v.isArray() || v.asArray().size() != 3) return fail(p, "expected an array of 3 numbers");
         float f[3];
         for (std::size_t i = 0; i < 3; ++i) {
-            if (!v[i].is_number()) return fail(p + "/" + std::to_string(i), "expected a number");
-            f[i] = v[i].get<float>();
+            const FieldValue& x = v.asArray()[i];
+            if (!x.isNumber()) return fail(p + "/" + std::to_string(i), "expected a number");
+            f[i] = static_cast<float>(x.asNumber());
             if (!std::isfinite(f[i])) return fail(p + "/" + std::to_string(i), "number is not finite");
         }
         out = {f[0], f[1], f[2]};
         return true;
     }
 
-    bool readObject(const json& j, ObjectSpec& o, const std::string& p, int index) {
-        if (!j.is_object()) return fail(p, "an object is {\"id\": ..., \"name\": ..., \"components\": [...]}");
+    bool readObject(const FieldValue& j, ObjectSpec& o, const std::string& p, int index) {
+        if (!j.isObject()) return fail(p, "an object is {\"id\": ..., \"name\": ..., \"components\": [...]}");
+        if (!checkUniqueKeys(j, p)) return false;
         bool named = false;
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            const std::string& k = it.key();
-            const json& v = it.value();
-            std::string at = p + "/" + escapeToken(k);
+        for (auto& [k, v] : j.asObject()) {
+            auto at = [&, &k = k] { return p + "/" + escapeToken(k); };
             if (k == "id") {
-                if (!v.is_string() || v.get_ref<const std::string&>().empty()) return fail(at, "expected a non-empty string");
-                o.id = v.get<std::string>();
+                if (!v.isString() || v.asString().empty()) return fail(at(), "expected a non-empty string");
+                o.id = v.asString();
                 auto [pos, fresh] = ids_.emplace(o.id, index);
-                if (!fresh) return fail(at, "duplicate id \"" + o.id + "\" (also /objects/" + std::to_string(pos->second) + ")");
+                if (!fresh)
+                    return fail(at(), "duplicate id \"" + o.id + "\" (also /objects/" + std::to_string(pos->second) + ")");
             } else if (k == "name") {
-                if (!v.is_string()) return fail(at, "expected a string");
-                o.name = v.get<std::string>();
+                if (!v.isString()) return fail(at(), "expected a string");
+                o.name = v.asString();
                 named = true;
             } else if (k == "tag") {
-                if (!v.is_string() || v.get_ref<const std::string&>().empty()) return fail(at, "expected a non-empty string");
-                o.tag = v.get<std::string>();
+                if (!v.isString() || v.asString().empty()) return fail(at(), "expected a non-empty string");
+                o.tag = v.asString();
             } else if (k == "parent") {
-                if (v.is_null()) continue;
-                if (!v.is_string()) return fail(at, "expected the parent's id");
-                o.parentId = v.get<std::string>();
+                if (v.isNull()) continue;
+                if (!v.isString()) return fail(at(), "expected the parent's id");
+                o.parentId = v.asString();
             } else if (k == "position") {
-                if (!readVec3(v, o.position, at)) return false;
+                if (!readVec3(v, o.position, at())) return false;
             } else if (k == "rotation") {
-                if (!readVec3(v, o.rotation, at)) return false;
+                if (!readVec3(v, o.rotation, at())) return false;
             } else if (k == "scale") {
-                if (!readVec3(v, o.scale, at)) return false;
+                if (!readVec3(v, o.scale, at())) return false;
             } else if (k == "shown" || k == "keep") {
-                if (!v.is_boolean()) return fail(at, "expected true or false");
-                (k == "shown" ? o.shown : o.keep) = v.get<bool>();
+                if (!v.isBool()) return fail(at(), "expected true or false");
+                (k == "shown" ? o.shown : o.keep) = v.asBool();
             } else if (k == "components") {
-                if (!v.is_array()) return fail(at, "expected an array of components");
-                o.components.resize(v.size());
-                for (std::size_t c = 0; c < v.size(); ++c)
-                    if (!readComponent(v[c], o.components[c], at + "/" + std::to_string(c))) return false;
+                if (!v.isArray()) return fail(at(), "expected an array of components");
+                const auto& list = v.asArray();
+                o.components.resize(list.size());
+                for (std::size_t c = 0; c < list.size(); ++c)
+                    if (!readComponent(list[c], o.components[c], at() + "/" + std::to_string(c))) return false;
             } else if (!isComment(k)) {
-                return fail(at, "unknown key \"" + k + "\" of an object");
+                return fail(at(), "unknown key \"" + k + "\" of an object");
             }
         }
         if (!named) o.name = o.id.empty() ? "Object" : o.id;
         return true;
     }
 
-    bool readComponent(const json& j, ComponentSpec& cs, const std::string& p) {
-        if (!j.is_object()) return fail(p, "a component is {\"type\": name, \"enabled\": bool, \"fields\": {...}}");
-        auto type = j.find("type");
-        if (type == j.end()) return fail(p, "a component needs a \"type\"");
-        if (!type->is_string()) return fail(p + "/type", "expected a component type name");
-        const std::string& tn = type->get_ref<const std::string&>();
+    bool readComponent(const FieldValue& j, ComponentSpec& cs, const std::string& p) {
+        if (!j.isObject()) return fail(p, "a component is {\"type\": name, \"enabled\": bool, \"fields\": {...}}");
+        if (!checkUniqueKeys(j, p)) return false;
+        const FieldValue* type = j.member("type");
+        if (!type) return fail(p, "a component needs a \"type\"");
+        if (!type->isString()) return fail(p + "/type", "expected a component type name");
+        const std::string& tn = type->asString();
         cs.type = Registry::get().byName(tn);
         if (!cs.type) return fail(p + "/type", "unknown component type \"" + tn + "\"");
         if (!cs.type->create) return fail(p + "/type", "component type \"" + tn + "\" cannot be made on its own");
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            const std::string& k = it.key();
+        for (auto& [k, v] : j.asObject()) {
             std::string at = p + "/" + escapeToken(k);
             if (k == "type") continue;
             if (k == "enabled") {
-                if (!it->is_boolean()) return fail(at, "expected true or false");
-                cs.enabled = it->get<bool>();
+                if (!v.isBool()) return fail(at, "expected true or false");
+                cs.enabled = v.asBool();
             } else if (k == "fields") {
-                if (!it->is_object()) return fail(at, "expected an object of field values");
+                if (!v.isObject()) return fail(at, "expected an object of field values");
+                if (!checkUniqueKeys(v, at)) return false;
                 const std::vector<const FieldInfo*>& order = fieldOrder(cs.type);
-                for (auto f = it->begin(); f != it->end(); ++f) {
-                    const FieldInfo* info = cs.type->field(f.key());
+                for (auto& [fk, fv] : v.asObject()) {
+                    const FieldInfo* info = cs.type->field(fk);
                     if (!info)
-                        return fail(at + "/" + escapeToken(f.key()),
-                                    "unknown field \"" + f.key() + "\" of " + cs.type->name);
+                        return fail(at + "/" + escapeToken(fk), "unknown field \"" + fk + "\" of " + cs.type->name);
                     int rank = static_cast<int>(std::find(order.begin(), order.end(), info) - order.begin());
-                    cs.fields.push_back(FieldSpec{info, rank, &f.key(), &f.value()});
+                    cs.fields.push_back(FieldSpec{info, rank, &fk, &fv});
                 }
                 std::stable_sort(cs.fields.begin(), cs.fields.end(),
                                  [](const FieldSpec& a, const FieldSpec& b) { return a.order < b.order; });
@@ -546,7 +610,7 @@ private:
 
     Engine& e_;
     const std::string& text_;
-    json root_;
+    FieldValue root_;
     std::vector<ObjectSpec> specs_;
     std::vector<int> roots_;
     std::unordered_map<std::string, int> ids_;

@@ -92,7 +92,33 @@ TEST_P(ParkingLevels, DrivenIntoTheSpotCompletesAndPays) {
     EXPECT_EQ(w.text(page + "TotalReward"), std::to_string(reward));
     EXPECT_EQ(w.text("Canvas/DrivingUI/HUD/CrashChances"), "3") << "a hurdle stands on the way";
     EXPECT_EQ(World::errors(), "");
-    std::cout << "frames " << w.e.time().frame << " game " << w.e.time().gameTime << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLevels, ParkingLevels, ::testing::ValuesIn(allLevels()), caseName);
+
+// Three hurdle hits leave the level running with no crash left; the fourth
+// fails it. Night parking level 5 has a row of cones along its run-in and a
+// parked car beside the spot on the same line.
+TEST(ParkingLevelsFailure, FourthHurdleHitFailsTheLevel) {
+    const ParkingMode& night = kModes[0];
+    const int level = 5;
+    const auto lv = content::layout(night.stem)["levels"][level];
+    World w;
+    ASSERT_NO_FATAL_FAILURE(startLevel(w, night, level));
+    const std::size_t n = lv["route"].size();
+    for (std::size_t k = 0; k + 1 < n; ++k) ASSERT_TRUE(w.driveTo("Level5/Route/G" + std::to_string(k)));
+    const char* cones[] = {"Level5/Hurdles/H7", "Level5/Hurdles/H5", "Level5/Hurdles/H3"};
+    const char* left[] = {"2", "1", "0"};
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(w.driveTo(cones[k])) << cones[k];
+        EXPECT_EQ(w.text("Canvas/DrivingUI/HUD/CrashChances"), left[k]);
+        EXPECT_FALSE(w.shown("Canvas/FailPanel"));
+    }
+    ASSERT_TRUE(w.throttleUntil([&] { return w.busFrozen(); }, 10)) << "the fourth hit never came";
+    EXPECT_TRUE(w.shown("Canvas/MissionFailed"));
+    EXPECT_FALSE(w.shown("Canvas/DrivingUI/HUD"));
+    ASSERT_TRUE(w.until([&] { return w.shown("Canvas/FailPanel"); }, 2));
+    EXPECT_FALSE(w.shown("Canvas/MissionFailed"));
+    EXPECT_EQ(w.store().readInt("TotalCoins"), 0);
+    EXPECT_EQ(w.store().readInt("NightPUnlock"), 0);
+}

@@ -70,9 +70,25 @@ TEST_F(DailyRewardsWindow, ClaimShowsThePopUpThenCountsDown) {
 
     ASSERT_TRUE(closeReward->click());
     EXPECT_FALSE(panelReward->shown());
-    EXPECT_TRUE(canvas->shown());  // closing the pop-up leaves the window as it was
-    ASSERT_TRUE(close->click());
-    EXPECT_FALSE(canvas->shown());
+    EXPECT_FALSE(canvas->shown());  // nothing left to claim: the window goes with the pop-up
+}
+
+TEST_F(DailyRewardsWindow, ClosingThePopUpKeepsTheWindowOnlyWhenKeptOpen) {
+    for (bool keepOpen : {false, true}) {
+        eng::Engine en;
+        en.clock().set({kBaseMicros, kOffset});
+        en.openScene("MainMenu", [&](eng::Engine& x) { build(x, {.keepOpen = keepOpen}); });
+        en.step(1.0 / 60);
+        ASSERT_TRUE(canvas->shown());
+        ASSERT_TRUE(claim->click());
+        ASSERT_TRUE(closeReward->click());
+        EXPECT_FALSE(panelReward->shown());
+        EXPECT_EQ(canvas->shown(), keepOpen) << keepOpen;
+        if (keepOpen) {
+            ASSERT_TRUE(close->click());
+            EXPECT_FALSE(canvas->shown());
+        }
+    }
 }
 
 TEST_F(DailyRewardsWindow, PopUpNamesARewardWithoutAmountByItsUnit) {

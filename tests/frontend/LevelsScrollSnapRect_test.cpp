@@ -7,6 +7,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/registry.h"
 #include "platform/ui.h"
 
 using namespace eng;
@@ -275,7 +276,9 @@ TEST_P(StripIconTest, IconSetupWarnings) {
             EXPECT_EQ(iconImages[i]->node().get<UiRect>()->size, (Vec2{100, 100})) << i;
         }
     }
-    if (c.iconsUsed) EXPECT_EQ(iconImages[2]->sprite, on);
+    if (c.iconsUsed) {
+        EXPECT_EQ(iconImages[2]->sprite, on);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, StripIconTest,
@@ -344,6 +347,19 @@ TEST_F(StripTest, MissingScrollViewContentIsReportedNotFatal) {
     scroll->endDrag();
     strip->NextScreen();
     e.stepFrames(3);
+}
+
+TEST(StripFields, EveryFieldIsKnownToSceneFiles) {
+    const TypeInfo* type = Registry::get().byName("LevelsScrollSnapRect");
+    ASSERT_NE(type, nullptr);
+    for (const char* name :
+         {"startingPage", "fastSwipeThresholdTime", "fastSwipeThresholdDistance", "decelerationRate", "prevButton",
+          "nextButton", "unselectedPage", "selectedPage", "pageSelectionIcons", "_fastSwipeThresholdMaxLimit",
+          "_scrollRectComponent", "_scrollRectRect", "_container", "_horizontal", "_pageCount", "_currentPage", "_lerp",
+          "_lerpTo", "_pagePositions", "_dragging", "_timeStamp", "_startPosition", "_showPageSelection",
+          "_previousPageSelectionIndex", "_pageSelectionImages"}) {
+        EXPECT_NE(type->field(name), nullptr) << name;
+    }
 }
 
 }  // namespace
