@@ -114,15 +114,13 @@ void Level_Start_CutScene::SetFollowCam() {
 
 eng::Routine Level_Start_CutScene::FinalAnimation() {
     co_await eng::WaitFrame{};
-    eng::Node* goal = finalPosition.get();
-    if (!goal) {
-        eng::Log::error("Missing reference: finalPosition");
-        co_return;
-    }
     while (true) {
+        eng::Node* goal = finalPosition.get();
+        if (!goal) {
+            eng::Log::error("Missing reference: finalPosition");
+            co_return;
+        }
         eng::Node& cam = node();
-        goal = finalPosition.get();
-        if (!goal) co_return;
         if (eng::Vec3::distance(cam.position(), goal->position()) >= minStopDistance) {
             const float f = eng::clamp01(animSpeedd * engine().time().deltaTime);
             cam.setPosition(cam.position() + (goal->position() - cam.position()) * f);

@@ -92,6 +92,7 @@ public:
         // Engine roles, declared by a class as `static constexpr ... kEngineRole`.
         kCollider = 32,
         kBody = 64,
+        kMeshEffect = 128,
     };
     std::uint32_t caps() const { return caps_; }
 

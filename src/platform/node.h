@@ -139,8 +139,13 @@ public:
     }
     template <class T>
     T* getInTreeFirst(bool includeInactive = false) const {
-        auto all = getInTree<T>(includeInactive);
-        return all.empty() ? nullptr : all.front();
+        if (!includeInactive && !active_) return nullptr;
+        for (auto& c : components_)
+            if (!c->removed_)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        for (Node* ch : children_)
+            if (T* t = ch->getInTreeFirst<T>(includeInactive)) return t;
+        return nullptr;
     }
     std::vector<Component*> components() const;
     int componentIndex(const Component* c) const;

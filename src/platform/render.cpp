@@ -46,14 +46,37 @@ Sprite* Assets::sprite(const std::string& name) { return getOrMake(sprites_, nam
 Material* Assets::material(const std::string& name) { return getOrMake(materials_, name); }
 AudioClip* Assets::clip(const std::string& name) { return getOrMake(clips_, name); }
 
+namespace {
+// Depth-first over active objects, as findComponents sees them, without a list.
+bool findCamera(const Node* n, Camera*& first, Camera*& tagged) {
+    if (!n->activeInTree()) return false;
+    bool mainTag = n->tag() == "MainCamera";
+    bool done = false;
+    n->eachComponent([&](Component* c) {
+        if (done) return;
+        auto* cam = dynamic_cast<Camera*>(c);
+        if (!cam || !cam->activeAndEnabled()) return;
+        if (mainTag) {
+            tagged = cam;
+            done = true;
+        } else if (!first) {
+            first = cam;
+        }
+    });
+    if (done) return true;
+    for (const Node* ch : n->children())
+        if (findCamera(ch, first, tagged)) return true;
+    return false;
+}
+}  // namespace
+
 Camera* Camera::main() {
     Engine& e = Engine::current();
     Camera* first = nullptr;
-    for (Camera* c : e.findComponents<Camera>()) {
-        if (!c->activeAndEnabled()) continue;
-        if (c->node().tag() == "MainCamera") return c;
-        if (!first) first = c;
-    }
+    Camera* tagged = nullptr;
+    for (const auto* roots : {&e.roots(), &e.keptRoots()})
+        for (const Node* r : *roots)
+            if (findCamera(r, first, tagged)) return tagged;
     return first;
 }
 

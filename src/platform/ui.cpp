@@ -7,14 +7,24 @@
 namespace eng {
 
 const std::vector<UiVertex>& UiText::mesh() {
-    // Effects are components: they come, go and switch without telling the text.
-    std::vector<MeshEffect*> effects;
-    for (auto* fx : node().getAll<MeshEffect>())
-        if (fx->activeAndEnabled()) effects.push_back(fx);
-    if (!meshDirty_ && color == builtColor_ && fontSize == builtFontSize_ && effects == builtEffects_) return mesh_;
+    // Effects are components: they come, go and switch without telling the
+    // text, so the enabled ones are compared with those of the last build
+    // (capability bits, no dynamic_cast: the window client asks every frame).
+    bool sameEffects = true;
+    std::size_t k = 0;
+    node().eachComponent([&](Component* c) {
+        if (!(c->caps() & Component::kMeshEffect) || !c->activeAndEnabled()) return;
+        if (k >= builtEffects_.size() || builtEffects_[k] != c) sameEffects = false;
+        ++k;
+    });
+    if (k != builtEffects_.size()) sameEffects = false;
+    if (!meshDirty_ && sameEffects && color == builtColor_ && fontSize == builtFontSize_) return mesh_;
     builtColor_ = color;
     builtFontSize_ = fontSize;
-    builtEffects_ = effects;
+    builtEffects_.clear();
+    node().eachComponent([&](Component* c) {
+        if ((c->caps() & Component::kMeshEffect) && c->activeAndEnabled()) builtEffects_.push_back(static_cast<MeshEffect*>(c));
+    });
     mesh_.clear();
     Color32 c{static_cast<std::uint8_t>(clamp01(color.r) * 255), static_cast<std::uint8_t>(clamp01(color.g) * 255),
               static_cast<std::uint8_t>(clamp01(color.b) * 255), static_cast<std::uint8_t>(clamp01(color.a) * 255)};
@@ -33,6 +43,7 @@ const std::vector<UiVertex>& UiText::mesh() {
         x += w;
     }
     MeshBuilder mb(mesh_);
+    std::vector<MeshEffect*> effects = builtEffects_;  // an effect may add or remove components
     for (MeshEffect* fx : effects) fx->ModifyMesh(mb);
     meshDirty_ = false;
     return mesh_;

@@ -51,6 +51,7 @@ private:
 // A component on a text's object that rewrites its mesh whenever it is rebuilt.
 class MeshEffect : public Component {
 public:
+    static constexpr std::uint32_t kEngineRole = Component::kMeshEffect;
     virtual void ModifyMesh(MeshBuilder& mesh) = 0;
 };
 

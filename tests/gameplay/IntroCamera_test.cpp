@@ -115,12 +115,12 @@ TEST_F(Level_Start_CutSceneTest, FliesOneNodePerFrameThenHandsOver) {
 TEST_F(Level_Start_CutSceneTest, ParkingSceneLeavesTheHudAlone) {
     open();
     w.gg->IsparkingMode = true;
-    w.hud->hide();
     runUntilIntro();
-    w.hud->show();
-    w.step(3);
     EXPECT_TRUE(w.hud->shown());
+    w.hud->hide();
+    w.step(3);
     EXPECT_TRUE(w.followCam->enabled());
+    EXPECT_FALSE(w.hud->shown());
 }
 
 TEST_F(Level_Start_CutSceneTest, EmptyFlightHandsOverAtOnceAndStillShowsInstructions) {

@@ -231,6 +231,8 @@ const BrokenCase kBroken[] = {
                    3, "unknown object id \"nobody\""},
         BrokenCase{"duplicateId", "{\"objects\": [\n {\"id\": \"a\"},\n {\"id\": \"a\"}]}", "/objects/1/id", 3,
                    "duplicate id \"a\" (also /objects/0)"},
+        BrokenCase{"keyGivenTwice", "{\"objects\": [\n {\"id\": \"a\",\n  \"name\": \"x\", \"name\": \"y\"}]}",
+                   "/objects/0/name", 3, "key \"name\" given twice"},
         BrokenCase{"misspeltKey", "{\"objects\": [\n {\"id\": \"a\", \"postion\": [1, 2, 3]}]}", "/objects/0/postion", 2,
                    "unknown key \"postion\""},
         BrokenCase{"shortPosition", "{\"objects\": [\n {\"id\": \"a\",\n \"position\": [1, 2]}]}", "/objects/0/position",

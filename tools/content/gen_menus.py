@@ -18,6 +18,8 @@ import argparse
 import os
 import sys
 
+sys.dont_write_bytecode = True  # keep the source tree free of caches
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scenelib import Scene, call, obj_arg  # noqa: E402
 
@@ -467,8 +469,8 @@ def build_main_menu(out):
 
     b.comp("QuitPrompt", "QuitScript", quit=q)
     b.comp("LevelShop", "LevelSelect", zoneId="rewardedVideo", Locks=locks, LocksParking=plocks,
-           TotalCoins="Canvas/CoinBar/Coins:UiText", levelValues=CAREER_PRICES, LevelValueParking=PARKING_PRICES, Shop=sp,
-           VideoNotAvailablePenal=vna, GetCoinsAnim=anim, LevelSelectMenu=ls, LevelSelectMenu2=strip,
+           TotalCoins="Canvas/CoinBar/Coins:UiText", levelValues=CAREER_PRICES, LevelValueParking=PARKING_PRICES,
+           Shop=sp, VideoNotAvailablePenal=vna, GetCoinsAnim=anim, LevelSelectMenu=ls, LevelSelectMenu2=strip,
            nightMode=ls + "/NightMode:UiToggle")
     fields = dict(
         AllEnvironemnt=env, LevelPanel=lp, LevelPanelRadar=ls, RateUsStartPenal=rate, MainScreenPanel=ms,
