@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
 
     eng::Engine engine;
     game::settings().configure(settingsFile);
-    engine.app().setLinkOpener([](const std::string& url) { return eng::App::launchBrowser(url); });
+    // Scripts (playtests, the demo) never start a browser; links are only recorded.
+    if (script.empty() && !demo)
+        engine.app().setLinkOpener([](const std::string& url) { return eng::App::launchBrowser(url); });
     if (memoryStore) {
         engine.setStore(eng::ProgressStore::inMemory());
     } else {

@@ -3,7 +3,7 @@
 // One frame (step) runs, in this order:
 //  1. a scene request of the previous frame is carried out (last wins);
 //  2. real time advances by the frame's duration, game time by duration x
-//     scale (capped at maxDeltaTime);
+//     scale (the product capped at maxDeltaTime, whatever the scale);
 //  3. fixed physics steps of 0.02 s of game time until physics has caught up:
 //     physics-step callbacks, body motion, trigger enters and leaves;
 //  4. queued input becomes current;
@@ -21,7 +21,19 @@
 // and Component::setEnabled. Every pass iterates a snapshot and re-checks
 // each component before calling it, so callbacks may change the tree freely.
 // Memory of removed components and destroyed objects is released only in
-// step 9 or on scene change, so snapshots never hold dangling pointers.
+// step 9 or on scene change, so snapshots never hold dangling pointers; for
+// the same reason openScene() called inside a frame becomes a request.
+//
+// Per-frame lists (frame, late, physics step, overlay, resume, colliders,
+// bodies) are rebuilt from one tree walk when the structure version changed;
+// only changes that can add or drop a listed component (one with capability
+// bits) bump it, so blinking a lamp does not rebuild them. Scratch vectors
+// come from pools (Lease) so that a settled frame allocates nothing.
+//
+// Scene files are built aside (replaceScene): the new objects are made in
+// building mode, where no callback runs, while the old scene is untouched; a
+// failed build is discarded silently and the old scene goes on. Destruction
+// is batched (destroyTrees): one pass over the objects however many roots go.
 //
 // Routines: a coroutine frame is destroyed only when no routine is running
 // (resumeDepth_ == 0); stopping a running routine marks it cancelled and it

@@ -97,7 +97,11 @@ public:
     void loadScene(int position);
     // Starts a background load whose activation can be held back.
     std::shared_ptr<BackgroundLoad> loadSceneInBackground(const std::string& name);
-    // Loads a scene now (outside step; used to open the first scene and by tests).
+    // Loads a scene now (outside step; used to open the first scene and by
+    // tests). Called during a frame it becomes a request for the next frame
+    // (with a warning), because unloading would free what the frame visits.
+    // A listed scene file that is broken leaves the current scene running;
+    // the result is then false and lastSceneError() says why.
     bool openScene(const std::string& name);
     bool openScene(int position);
     // Builds an unlisted scene from code now.

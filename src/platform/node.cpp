@@ -1,3 +1,9 @@
+// Objects: hierarchy bookkeeping and poses. World poses are computed on
+// demand from the local ones up the parent chain (trees are shallow); every
+// change of a local pose or of the parent takes a fresh stamp from one global
+// clock, so whatever is derived from a world pose (collider bounds) can tell
+// cheaply whether it is still valid: the largest stamp on the chain has not
+// passed the time it was computed.
 #include "platform/node.h"
 
 #include <algorithm>

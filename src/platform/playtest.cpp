@@ -13,6 +13,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/physics.h"
 #include "platform/mobileads.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
@@ -528,7 +529,14 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
         Vec3 to = target->position();
         vc->DriveTo(to, radius);
         std::string scene = e.sceneName();
-        bool ok = waitUntil([&] { return !v || !v->autopilotActive(); }, timeout);
+        // Done when the autopilot has arrived, or when the game froze the bus
+        // on the way (a parking spot or a stop took it over).
+        auto frozen = [&] {
+            RigidBody* b = v ? v->node().get<RigidBody>() : nullptr;
+            return b && b->isKinematic();
+        };
+        bool ok = waitUntil([&] { return !v || !v->autopilotActive() || frozen(); }, timeout);
+        if (ok && v && v->autopilotActive()) v->CancelAutopilot();
         if (!ok) {
             Vec3 p = v ? v->node().position() : Vec3{};
             error = "expected the bus at " + path + " within " + std::to_string(timeout) + " s, saw it at (" +

@@ -87,10 +87,38 @@ void VehicleController::runAutopilot(Vec3 pos, Vec3 fwd, float dt) {
     float dot = Vec3::dot(f, d);
     float angle = std::atan2(cross, dot) / kDeg2Rad;
     steer_ = std::clamp(angle / maxSteerAngle, -1.0f, 1.0f);
+    // A target inside the tightest turning circle cannot be reached by
+    // turning towards it: back up, turning the other way, until it can.
+    float turnRadius = wheelBase / std::tan(maxSteerAngle * kDeg2Rad);
+    Vec3 side{f.z, 0, -f.x};  // the bus's right
+    Vec3 centre = pos + side * (cross >= 0 ? turnRadius : -turnRadius);
+    Vec3 toCentre = target_ - centre;
+    toCentre.y = 0;
+    float reach = toCentre.length();
+    if (!backing_ && std::fabs(angle) > 5 && reach < turnRadius * 0.97f) backing_ = true;
+    if (backing_ && (reach > turnRadius * 1.15f || std::fabs(angle) < 3)) backing_ = false;
+    if (backing_) {
+        reverse_ = true;
+        steer_ = cross >= 0 ? -1.0f : 1.0f;
+        if (speed_ > 0.05f) {
+            throttle_ = 0;
+            brake_ = 1;
+        } else {
+            throttle_ = speed_ > -3 ? 0.6f : 0.0f;
+            brake_ = 0;
+        }
+        return;
+    }
     // Speed that still lets the bus stop within the remaining distance.
     float stopSpeed = std::sqrt(std::max(0.0f, 2 * brakeDeceleration * 0.5f * (dist - radius_ * 0.5f)));
     float want = std::min({maxSpeed * 0.6f, stopSpeed, 1.0f + dist});
     if (std::fabs(angle) > 60) want = std::min(want, 3.0f);
+    if (speed_ < -0.05f) {  // still rolling back: stop first
+        reverse_ = true;
+        throttle_ = 0;
+        brake_ = 1;
+        return;
+    }
     reverse_ = false;
     if (speed_ < want - 0.1f) {
         throttle_ = 1;

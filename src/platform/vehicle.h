@@ -80,6 +80,7 @@ private:
     bool keyDriving_ = false;
     bool autopilot_ = false;
     bool arrived_ = false;
+    bool backing_ = false;
     Vec3 target_{};
     float radius_ = 0.3f;
 };

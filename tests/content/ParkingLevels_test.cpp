@@ -33,11 +33,21 @@ struct Case {
     int level;
 };
 
+// The layout of level `n`: in the list, or one of the extra numbers beyond it
+// (the night lot's free drive, level 20, which the older menu starts).
+nlohmann::json levelLayout(const char* stem, int n) {
+    auto all = content::layout(stem);
+    if (n < static_cast<int>(all["levels"].size())) return all["levels"][n];
+    return all["extraLevels"][std::to_string(n)];
+}
+
 std::vector<Case> allLevels() {
     std::vector<Case> out;
     for (const auto& m : kModes) {
-        int n = static_cast<int>(content::layout(m.stem)["levels"].size());
+        auto all = content::layout(m.stem);
+        int n = static_cast<int>(all["levels"].size());
         for (int l = 0; l < n; ++l) out.push_back({&m, l});
+        for (auto& [k, v] : all.value("extraLevels", nlohmann::json::object()).items()) out.push_back({&m, std::stoi(k)});
     }
     return out;
 }
@@ -76,7 +86,7 @@ class ParkingLevels : public ::testing::TestWithParam<Case> {};
 TEST_P(ParkingLevels, DrivenIntoTheSpotCompletesAndPays) {
     const ParkingMode& m = *GetParam().mode;
     const int level = GetParam().level;
-    const auto lv = content::layout(m.stem)["levels"][level];
+    const auto lv = levelLayout(m.stem, level);
     World w;
     w.store().writeInt(m.unlock, level);
     ASSERT_NO_FATAL_FAILURE(startLevel(w, m, level));

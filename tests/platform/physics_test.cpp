@@ -55,6 +55,38 @@ TEST(ColliderBounds, ReportWorldBoxesThatHoldTheTurnedShape) {
     expectNear(b.size(), {1, 1, 3});
 }
 
+TEST(ColliderBounds, FollowEveryMoveOfTheObjectItsParentsAndTheShape) {
+    World w;
+    Node *grand = nullptr, *parent = nullptr;
+    BoxCollider* box = nullptr;
+    w.open([&](Engine& en) {
+        grand = en.createNode("grand");
+        parent = en.createNode("parent", grand);
+        box = en.createNode("box", parent)->add<BoxCollider>();
+    });
+    struct Move {
+        const char* name;
+        std::function<void()> act;
+        Vec3 center, size;
+    };
+    std::vector<Move> moves = {
+        {"grandparent moves", [&] { grand->setPosition({5, 0, 0}); }, {5, 0, 0}, {1, 1, 1}},
+        {"parent scales", [&] { parent->setLocalScale({2, 2, 2}); }, {5, 0, 0}, {2, 2, 2}},
+        {"grandparent turns", [&] { grand->turnLocal({0, 90, 0}); }, {5, 0, 0}, {2, 2, 2}},
+        {"object moves", [&] { box->node().setLocalPosition({1, 0, 0}); }, {5, 0, -2}, {2, 2, 2}},
+        {"shape grows", [&] { box->size = {1, 1, 3}; }, {5, 0, -2}, {6, 2, 2}},
+        {"centre shifts", [&] { box->center = {0, 1, 0}; }, {5, 2, -2}, {6, 2, 2}},
+        {"reparented", [&] { box->node().setParent(nullptr, false); }, {1, 1, 0}, {1, 1, 3}},
+    };
+    box->bounds();  // cached from here on
+    for (auto& m : moves) {
+        SCOPED_TRACE(m.name);
+        m.act();
+        expectNear(box->bounds().center(), m.center);
+        expectNear(box->bounds().size(), m.size);
+    }
+}
+
 namespace {
 // Two objects: "zone" at the origin and "mover" 5 to the left, moved in by
 // hand; each has a collider and a probe, and maybe a rigid body.

@@ -143,3 +143,55 @@ TEST(EngineFind, SeesOnlyActiveObjectsInSceneOrder) {
     // Paths find inactive objects too.
     EXPECT_EQ(w.e.findByPath("holder/bus"), first);
 }
+
+TEST(EngineScenes, OpeningASceneFromInsideAFrameWaitsForTheNextFrame) {
+    SceneWorld w;
+    w.e.openScene("Splash");
+    w.step();
+    auto* p = w.e.findByName("Splash")->get<EngineProbe>();
+    p->on["frame"] = [](EngineProbe& self) { EXPECT_TRUE(self.engine().openScene("Menu")); };
+    w.step();  // the pass goes on over the old scene unharmed
+    EXPECT_EQ(w.e.sceneName(), "Splash");
+    w.step();
+    EXPECT_EQ(w.e.sceneName(), "Menu");
+}
+
+TEST(EngineScenes, ObjectsMadeWhileASceneIsUnloadedGoWithIt) {
+    SceneWorld w;
+    w.e.addScene("Spawner", [](Engine& en) {
+        World::probe(en, "spawner", nullptr, {"destroyed"})->on["destroyed"] = [](EngineProbe& self) {
+            World::probe(self.engine(), "orphan", nullptr, {"destroyed"});
+        };
+    });
+    w.e.openScene("Spawner");
+    w.e.loadScene("Menu");
+    w.step();
+    EXPECT_EQ(w.e.findByPath("orphan"), nullptr);
+    EXPECT_EQ(w.e.allNodes().size(), 1u);  // Menu's own object only
+}
+
+TEST(EngineScenes, ACopyMadeWhileASceneIsBuiltIsCreatedWithTheScene) {
+    World w;
+    w.open([](Engine& en) {
+        Node* model = en.createNode("model");
+        World::probe(en, "part", model, {"create"});
+        World::probe(en, "first", nullptr, {"create"});
+        en.copy(*model);
+        World::probe(en, "last", nullptr, {"create"});
+        EXPECT_TRUE(trace().empty());
+    });
+    EXPECT_EQ(trace(), (Lines{"part.create", "first.create", "part.create", "last.create"}));
+}
+
+TEST(EngineScenes, ReparentingWhileBuildingActivatesByTheFinalTree) {
+    World w;
+    w.open([](Engine& en) {
+        Node* closed = en.createNode("closed");
+        closed->setShown(false);
+        EngineProbe* p = World::probe(en, "moved", nullptr, {"create"});
+        p->node().setParent(closed);
+    });
+    EXPECT_TRUE(trace().empty());  // under a hidden parent now
+    w.e.findByPath("closed")->show();
+    EXPECT_EQ(trace(), (Lines{"moved.create"}));
+}

@@ -56,7 +56,8 @@ TEST(VehicleController, KinematicBodyStopsDead) {
 
 TEST(VehicleController, AutopilotArrivesWithinItsRadius) {
     struct Case { Vec3 target; };
-    for (Case c : {Case{{0, 0, 40}}, Case{{20, 0, 30}}, Case{{-15, 0, 25}}}) {
+    // Straight ahead, gentle curves, and targets inside the tightest turning circle.
+    for (Case c : {Case{{0, 0, 40}}, Case{{20, 0, 30}}, Case{{-15, 0, 25}}, Case{{6, 0, 5}}, Case{{-5, 0, 2}}}) {
         VehicleWorld w;
         w.vc->DriveTo(c.target, 0.3f);
         w.e.stepSeconds(40);

@@ -534,13 +534,18 @@ def intro_cutscene(b, lvl, wps, start):
     return cam
 
 
-def ggo_controller(b, levels, parking):
-    n = len(levels)
+def ggo_controller(b, numbers, parking):
+    """The level controller; its per-level lists are indexed by level number (gaps stay empty)."""
+    top = max(numbers) + 1
+
+    def per_level(fmt):
+        return [fmt.format(i) if i in numbers else None for i in range(top)]
+
     b.comp("GameController", "Global_Game_Objects",
            AllEnvironemnt="Environment",
-           CutscenesObjects=[f"Level{i}/Intro" for i in range(n)],
-           Levels=[f"Level{i}" for i in range(n)],
-           StartPosition=[f"Level{i}/Start" for i in range(n)],
+           CutscenesObjects=per_level("Level{}/Intro"),
+           Levels=per_level("Level{}"),
+           StartPosition=per_level("Level{}/Start"),
            HUD="Canvas/DrivingUI/HUD", CameraFade="Canvas/Fade", All_Controller_Btn="Canvas/DrivingUI/Controls",
            Start_Engine_Btn="Canvas/DrivingUI/StartEngine", CompletePenal="Canvas/CompletePanel",
            Pause_Penal="Canvas/PausePanel", Fail_Penal="Canvas/FailPanel", MissionFailedText="Canvas/MissionFailed",
@@ -617,10 +622,20 @@ def parking_level(b, i, lv):
     intro_cutscene(b, lvl, lv["intro"], start)
 
 
+def numbered_levels(data):
+    """Level number -> layout: the list, then any extra numbers (a menu may open a level far beyond it)."""
+    levels = dict(enumerate(data["levels"]))
+    for k, lv in data.get("extraLevels", {}).items():
+        if int(k) in levels:
+            raise LayoutError(f"extra level {k} is in the list already")
+        levels[int(k)] = lv
+    return levels
+
+
 def build_parking(stem, data, out):
     mode = PARKING_MODES[stem]
-    levels = data["levels"]
-    for i, lv in enumerate(levels):
+    levels = numbered_levels(data)
+    for i, lv in levels.items():
         check_parking_level(f"{stem} level {i}", lv)
     b = Builder(mode["scene"])
     ggo_scene_head(b, parking=True)
@@ -629,7 +644,7 @@ def build_parking(stem, data, out):
     environment(b, mode["theme"], mode["textures"])
     bus, lamps, end_cam = player_bus(b, levels[0]["start"], career=False)
     follow_camera(b, target=bus)
-    for i, lv in enumerate(levels):
+    for i, lv in levels.items():
         parking_level(b, i, lv)
     ggo_ui(b, mode["older"], True, mode["next"], end_cam=end_cam)
     # The end-of-level camera circles the parked bus, then concludes the level.
@@ -637,7 +652,7 @@ def build_parking(stem, data, out):
            StartEngineButton="Canvas/CompletePanel/FreeView", followCam="FollowCamera", Fade="Canvas/Fade",
            animSpeedd=3.0, minStopDistance=1.0, finalPosition=bus + "/EndCamPath/Final", isParkingMode=True)
     bus_script(b, bus, lamps, end_cam)
-    ggo_controller(b, levels, parking=True)
+    ggo_controller(b, set(levels), parking=True)
     b.write(out)
     return len(levels)
 
@@ -953,7 +968,7 @@ def build_career_mode(data, out):
     career_overlays(b)
     message_panel(b)
     bus_script(b, bus, lamps, end_cam)
-    ggo_controller(b, levels, parking=False)
+    ggo_controller(b, set(range(len(levels))), parking=False)
     b.write(out)
     return len(levels)
 
