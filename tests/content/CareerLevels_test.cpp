@@ -58,6 +58,8 @@ TEST_P(ChildrenCareerLevels, PickupsAndDropCompleteTheLevel) {
     const int level = GetParam();
     const auto lv = content::layout("career_mode")["levels"][level];
     World w;
+    float lowest = 100;  // the follow camera's height: low structures bring it down
+    w.everyFrame = [&] { lowest = std::min(lowest, w.find("FollowCamera")->get<eng::FollowCamera>()->height); };
     ASSERT_NO_FATAL_FAILURE(startChildrenLevel(w, level));
     const std::size_t n = lv["route"].size();
     ASSERT_NO_FATAL_FAILURE(driveToLastLeg(w, level, n));
@@ -73,7 +75,9 @@ TEST_P(ChildrenCareerLevels, PickupsAndDropCompleteTheLevel) {
     // What the bus set going on its way.
     eng::Node* lvl = w.find("Level" + std::to_string(level));
     auto part = [&](const char* name) { return lvl->findChild(name); };
-    EXPECT_TRUE(part("SchoolGate")->get<eng::Animator>()->enabled()) << "the school gate stayed shut";
+    EXPECT_TRUE(part("SchoolGate")->get<eng::Animator>()->enabled()) << "the gate at the pickup stayed shut";
+    if (lv.contains("school"))
+        EXPECT_TRUE(part("DropSchoolGate")->get<eng::Animator>()->enabled()) << "the school's gate stayed shut";
     if (lv.contains("cross")) {
         const auto& road = part("RoadBarrier")->get<eng::Animator>()->history();
         EXPECT_EQ(std::vector<std::string>(road.begin(), road.begin() + std::min<std::size_t>(road.size(), 3)),
@@ -91,6 +95,7 @@ TEST_P(ChildrenCareerLevels, PickupsAndDropCompleteTheLevel) {
     }
     if (lv.contains("signal")) EXPECT_FALSE(part("TrafficLight")->shown()) << "the light ran its sequence";
     EXPECT_EQ(w.find("FollowCamera")->get<eng::FollowCamera>()->height, 10);
+    EXPECT_EQ(lowest, lv.contains("bridge") ? 4 : 10) << "the route passes under the bridge";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLevels, ChildrenCareerLevels, ::testing::Range(0, levelsOf("career_mode")));
@@ -103,6 +108,8 @@ TEST_P(SoldierCareerLevels, PickupAndDropCompleteTheLevel) {
     const int slot = level < 5 ? level : level - 5;
     const auto lv = content::layout("game_play_2")["levels"][slot];
     World w;
+    float lowest = 100;
+    w.everyFrame = [&] { lowest = std::min(lowest, w.find("FollowCamera")->get<eng::FollowCamera>()->height); };
     w.store().writeInt("CareerUnlock", level);
     ASSERT_NO_FATAL_FAILURE(startSoldierLevel(w, level, level % 5));
     const std::size_t n = lv["route"].size();
@@ -118,6 +125,8 @@ TEST_P(SoldierCareerLevels, PickupAndDropCompleteTheLevel) {
     if (lv.contains("signal")) EXPECT_FALSE(lvl->findChild("TrafficLight")->shown()) << "the light ran its sequence";
     for (std::size_t k = 0; k < n; ++k)
         EXPECT_EQ(lvl->findChild("CP" + std::to_string(k)), nullptr) << "checkpoint " << k << " was never reached";
+    EXPECT_EQ(lowest, lv.contains("bridge") ? 4 : 10) << "the route passes under the bridge";
+    EXPECT_EQ(w.find("FollowCamera")->get<eng::FollowCamera>()->height, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLevels, SoldierCareerLevels, ::testing::Range(0, 10));

@@ -63,11 +63,15 @@ struct World {
         return t ? t->text() : "<no text at " + path + ">";
     }
 
+    // Called after every frame these helpers step (to watch something along the way).
+    std::function<void()> everyFrame;
+
     // Steps frames until `cond` holds; false after `seconds` of real time.
     bool until(const std::function<bool()>& cond, double seconds) {
         for (int i = 0, n = static_cast<int>(seconds / kFrame); i <= n; ++i) {
             if (cond()) return true;
             e.step(kFrame);
+            if (everyFrame) everyFrame();
         }
         return false;
     }

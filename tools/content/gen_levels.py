@@ -4,7 +4,8 @@
 The layouts in content/levels/<file>.json say where things are (start poses,
 routes, spots, hurdles, stops, passengers, mines); this script dresses them
 with one template per mode and writes content/<file>.json, the file the
-scene list (src/progress/SceneList.h) loads for that scene. Run it after editing a layout:
+scene list (src/progress/SceneList.h) loads for that scene. Run it after
+editing a layout:
 
     python3 tools/content/gen_levels.py            # all driving scenes
     python3 tools/content/gen_levels.py --check    # only check the layouts
@@ -355,7 +356,7 @@ def coin_popup(b):
     b.comp("Canvas/GetCoins", "Particles")
 
 
-def driving_controls(b, pause_click, brake_lights):
+def driving_controls(b, brake_lights):
     """Pedals, steering and brake; the brake and reverse buttons light the bus's lamps."""
     c = b.ui("Canvas/DrivingUI/Controls", size=(1920, 300), at=(0, -400))
     b.button(c + "/Accelerator", "Go", [], at=(800, 0))
@@ -371,7 +372,6 @@ def driving_controls(b, pause_click, brake_lights):
     if brake_lights:
         b.comp(c + "/Reverse", "Press_Brake_Lights", isReverse=True)
         b.comp(c + "/Brake", "Press_Brake_Lights", isReverse=False)
-    b.button(c + "/Pause", "||", [pause_click], at=(880, 480))
     return c
 
 
@@ -386,7 +386,7 @@ def panel(b, path, title, shown=False):
 # ---------------------------------------------------------------- Global_Game_Objects scenes
 
 PARKING_MODES = {
-    # file: scene, theme, next-level operation, restart binding, older-scene extras
+    # file: scene, look, next-level operation, environment themes, the older scene's extras
     "night_parking_lot": dict(scene="Night Parking Lot", theme="night", next="NextTest", textures=False, older=False),
     "day_parking_lot": dict(scene="Day Parking Lot", theme="day", next="NextTest", textures=True, older=False),
     "beach_parking": dict(scene="BeachParking", theme="beach", next="NextWaterland", textures=False, older=False),
@@ -398,7 +398,7 @@ PARKING_MODES = {
 GGO = "GameController:Global_Game_Objects"
 
 
-def ggo_scene_head(b, parking):
+def ggo_scene_head(b):
     ads_manager(b)
     b.node("VehicleSettings")
     b.comp("VehicleSettings", "VehicleSettings", startEngineOnCreate=True)
@@ -413,7 +413,8 @@ def ggo_ui(b, older, parking, next_op, end_cam=None):
     hud = b.ui("Canvas/DrivingUI/HUD", size=(1920, 200), at=(0, 440))
     b.ui(hud + "/CrashChances", text="3", at=(-820, 0))
     b.ui(hud + "/CrashLabel", text="Crashes left", at=(-820, 40))
-    driving_controls(b, call(GGO, "Pause"), brake_lights=True)
+    b.button(hud + "/Pause", "||", [call(GGO, "Pause")], at=(880, 40))  # the HUD goes while paused
+    driving_controls(b, brake_lights=True)
     start = b.button("Canvas/DrivingUI/StartEngine", "Start Engine",
                      [call("PlayerBus:VehicleController", "StartEngine"),
                       call("Canvas/DrivingUI/StartEngine:FadeEnableFalse", "thisEnablefalse")], shown=False,
@@ -593,15 +594,14 @@ def check_parking_level(where, lv):
         raise LayoutError(f"{where}: the route must end on the spot's axis at least 10 m before the run-in")
     if len(route) >= 2 and turn(heading_of(tuple(route[-2]), last), hs) > 1:
         raise LayoutError(f"{where}: the last route leg must already run along the spot's axis")
-    full = list(route) + [list(entry), list(S)]
+    # The way the bus drives (route, run-in, spot) keeps clear of every hurdle.
+    way = list(route) + [list(entry), list(S)]
     for k, h in enumerate(lv.get("hurdles", [])):
-        half = max(h["size"]) / 2
-        c = clearance(tuple(h["pos"]), start, route + [list(entry)])
-        if c < BUS_SIZE[0] / 2 + half * 0.4 and math.hypot(h["pos"][0] - S[0], h["pos"][1] - S[1]) > ln:
-            raise LayoutError(f"{where}: hurdle {k} stands on the route")
+        need = BUS_SIZE[0] / 2 + min(h["size"]) / 2 + 0.2
+        if clearance(tuple(h["pos"]), start, way) < need:
+            raise LayoutError(f"{where}: hurdle {k} stands in the bus's way")
     if len(lv.get("intro", [])) < 1:
         raise LayoutError(f"{where}: the intro needs at least one waypoint")
-    return full
 
 
 def parking_level(b, i, lv):
@@ -632,13 +632,13 @@ def numbered_levels(data):
     return levels
 
 
-def build_parking(stem, data, out):
+def build_parking(stem, data):
     mode = PARKING_MODES[stem]
     levels = numbered_levels(data)
     for i, lv in levels.items():
         check_parking_level(f"{stem} level {i}", lv)
     b = Builder(mode["scene"])
-    ggo_scene_head(b, parking=True)
+    ggo_scene_head(b)
     if mode["older"]:
         older_scene_parts(b)
     environment(b, mode["theme"], mode["textures"])
@@ -653,8 +653,7 @@ def build_parking(stem, data, out):
            animSpeedd=3.0, minStopDistance=1.0, finalPosition=bus + "/EndCamPath/Final", isParkingMode=True)
     bus_script(b, bus, lamps, end_cam)
     ggo_controller(b, set(levels), parking=True)
-    b.write(out)
-    return len(levels)
+    return b, len(levels)
 
 
 # ---------------------------------------------------------------- career with children ("CareerMode")
@@ -897,7 +896,7 @@ def career_mode_level(b, i, lv):
 
     if "school" in lv:
         P, h = route[lv["school"]], hs[lv["school"]]
-        t = b.trigger(leg_of(lv["school"]) + "/SchoolGate", [8, 4, 6], pos=v3(P), rot=rot(h))
+        t = b.trigger(leg_of(lv["school"]) + "/DropSchoolGate", [8, 4, 6], pos=v3(P), rot=rot(h))
         b.comp(t, "MeshRenderer", material="career/gate")
         b.comp(t, "Animator", enabled=False, states=[{"name": "Open", "length": 2}], defaultState="Open")
         b.comp(t, "Open_School_Gate")
@@ -947,12 +946,12 @@ def career_mode_level(b, i, lv):
 CAREER_KEYS = ("gate", "pickup", "pickup2", "cross", "traffic", "signal", "school", "bridge", "drop")
 
 
-def build_career_mode(data, out):
+def build_career_mode(data):
     levels = data["levels"]
     for i, lv in enumerate(levels):
         check_career_level(f"career_mode level {i}", lv, CAREER_KEYS)
     b = Builder("CareerMode")
-    ggo_scene_head(b, parking=False)
+    ggo_scene_head(b)
     older_scene_parts(b)
     narrator(b)
     environment(b, "day", True)
@@ -969,8 +968,7 @@ def build_career_mode(data, out):
     message_panel(b)
     bus_script(b, bus, lamps, end_cam)
     ggo_controller(b, set(range(len(levels))), parking=False)
-    b.write(out)
-    return len(levels)
+    return b, len(levels)
 
 
 def career_overlays(b):
@@ -1127,7 +1125,7 @@ def gp2_level(b, i, lv):
         mine(b, f"{lvl}/Mine{k}", m, "Canvas/FailPanel", "FollowCamera")
 
 
-def build_game_play_2(data, out):
+def build_game_play_2(data):
     levels = data["levels"]
     if len(levels) != 5:
         raise LayoutError("game_play_2: the scene has five level slots")
@@ -1158,7 +1156,8 @@ def build_game_play_2(data, out):
     b.ui("Canvas", size=(1920, 1080))
     b.comp("Canvas", "Canvas", sortOrder=1)
     b.node("Canvas/DrivingUI")
-    driving_controls(b, call(GM, "Pause"), brake_lights=False)
+    controls = driving_controls(b, brake_lights=False)
+    b.button(controls + "/Pause", "||", [call(GM, "Pause")], at=(880, 480))  # the controls go while paused
     start = b.button("Canvas/DrivingUI/StartEngine", "Start Engine",
                      [call(f"Buses/Bus{i}:VehicleController", "StartEngine") for i in range(N_BUSES)] +
                      [call("Canvas/DrivingUI/StartEngine:FadeEnableFalse", "thisEnablefalse")], shown=False,
@@ -1196,8 +1195,7 @@ def build_game_play_2(data, out):
            LevelRewardText="Canvas/CompletePanel/LevelReward:UiText",
            BonusRewardText="Canvas/CompletePanel/BonusReward:UiText",
            TotalRewardText="Canvas/CompletePanel/TotalReward:UiText")
-    b.write(out)
-    return len(levels)
+    return b, len(levels)
 
 
 # ---------------------------------------------------------------- main
@@ -1212,13 +1210,14 @@ def main(argv):
     ap.add_argument("--check", action="store_true", help="check the layouts, write nothing")
     ap.add_argument("--out", default=SCENES, help="folder for the scene files")
     args = ap.parse_args(argv)
-    out = args.out if not args.check else os.path.join("/tmp", "busgame-gen-check")
-    jobs = [(stem, lambda d, o, s=stem: build_parking(s, d, o)) for stem in PARKING_MODES]
+    jobs = [(stem, lambda d, s=stem: build_parking(s, d)) for stem in PARKING_MODES]
     jobs.append(("career_mode", build_career_mode))
     jobs.append(("game_play_2", build_game_play_2))
     try:
-        for stem, fn in jobs:
-            n = fn(load(stem), os.path.join(out, stem + ".json"))
+        for stem, build in jobs:
+            scene, n = build(load(stem))
+            if not args.check:
+                scene.write(os.path.join(args.out, stem + ".json"))
             print(f"{stem}: {n} levels")
     except LayoutError as e:
         print(f"layout error: {e}", file=sys.stderr)
