@@ -527,7 +527,6 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
         }
         Ref<VehicleController> v(vc);
         Vec3 to = target->position();
-        vc->DriveTo(to, radius);
         std::string scene = e.sceneName();
         // Done when the autopilot has arrived, or when the game froze the bus
         // on the way (a parking spot or a stop took it over).
@@ -535,7 +534,12 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
             RigidBody* b = v ? v->node().get<RigidBody>() : nullptr;
             return b && b->isKinematic();
         };
-        bool ok = waitUntil([&] { return !v || !v->autopilotActive() || frozen(); }, timeout);
+        // A bus held when the command starts (an intro, a stop) is waited for first.
+        bool ok = waitUntil([&] { return !v || !frozen(); }, timeout);
+        if (ok && v) {
+            v->DriveTo(to, radius);
+            ok = waitUntil([&] { return !v || !v->autopilotActive() || frozen(); }, timeout);
+        }
         if (ok && v && v->autopilotActive()) v->CancelAutopilot();
         if (!ok) {
             Vec3 p = v ? v->node().position() : Vec3{};
