@@ -84,6 +84,9 @@ void Global_Game_Objects::onCreate() {
         eng::Texture* paint = vehicle == 0 ? Bus1 : vehicle == 1 ? Bus2 : Bus3;
         if (!SchoolBusMat) {
             eng::Log::error("Missing reference: SchoolBusMat");
+        } else if (!paint) {
+            // An unset paint would strip the bus bare; keep the scene's texture.
+            eng::Log::error(std::string("Missing reference: Bus") + std::to_string(vehicle + 1));
         } else {
             SchoolBusMat->mainTexture = paint;
             SchoolBusMat->setTexture("_EmissionMap", paint);

@@ -10,15 +10,17 @@ namespace eng {
 
 class SceneLoader {
 public:
-    // Shows the loading screen and requests `scene`; the last request of a frame wins.
+    // Shows the loading screen and requests `scene`; the last request of a
+    // frame wins. The screen goes once the request has been carried out, at
+    // the start of the next frame. A scene that is not in the scene list is
+    // refused (the engine logs it) and raises no screen, which would never go.
     void load(const std::string& scene);
     bool loadingScreenShown() const { return loadingScreen_; }
-    // Every scene asked for, in order (tests read it).
+    // Every scene asked for, in order, refused ones included (tests read it).
     const std::vector<std::string>& requests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
 
 private:
-    friend struct SceneLoaderHook;
     bool loadingScreen_ = false;
     std::vector<std::string> requests_;
 };

@@ -47,7 +47,9 @@ std::vector<Case> allLevels() {
         auto all = content::layout(m.stem);
         int n = static_cast<int>(all["levels"].size());
         for (int l = 0; l < n; ++l) out.push_back({&m, l});
-        for (auto& [k, v] : all.value("extraLevels", nlohmann::json::object()).items()) out.push_back({&m, std::stoi(k)});
+        // Held in a local: iterating the items of a temporary would outlive it.
+        const nlohmann::json extras = all.value("extraLevels", nlohmann::json::object());
+        for (auto& [k, v] : extras.items()) out.push_back({&m, std::stoi(k)});
     }
     return out;
 }
