@@ -19,6 +19,7 @@ const std::string kContent = std::string(BUSGAME_SOURCE_DIR) + "/content";
 void BM_HeadlessDemo(benchmark::State& state) {
     double gameSeconds = 0;
     for (auto _ : state) {
+        eng::clearSceneFileCache();  // each iteration is one run of the program
         eng::Log::clear();
         eng::Engine e;
         eng::registerSceneFileLoader();

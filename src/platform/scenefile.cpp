@@ -27,6 +27,8 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -338,7 +340,14 @@ struct ObjectSpec {
 
 class Loader final : public LoadContext {
 public:
-    Loader(Engine& e, const std::string& file, const std::string& text) : e_(e), text_(text) { err.file = file; }
+    Loader(Engine& e, const std::string& file, const std::string& text) : e_(&e), text_(text) { err.file = file; }
+
+    // Reuses a parsed and checked file for another build (the file cache).
+    void rebind(Engine& e) {
+        e_ = &e;
+        err = SceneFileError{err.file, "", 0, ""};
+        reason_.clear();
+    }
 
     SceneFileError err;
     std::string sceneName;
@@ -423,7 +432,7 @@ public:
     }
 
     bool build() {
-        if (!e_.building()) return fail("", "scene files are built only while the engine builds a scene");
+        if (!e_->building()) return fail("", "scene files are built only while the engine builds a scene");
         // Objects: parents first, siblings in file order.
         std::vector<int> stack;
         for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(*it);
@@ -431,7 +440,7 @@ public:
             ObjectSpec& o = specs_[static_cast<std::size_t>(stack.back())];
             stack.pop_back();
             Node* parent = o.parent >= 0 ? specs_[static_cast<std::size_t>(o.parent)].node : nullptr;
-            Node* n = e_.createNode(o.name, parent);
+            Node* n = e_->createNode(o.name, parent);
             o.node = n;
             n->setTag(o.tag);
             n->setLocalPosition(o.position);
@@ -471,7 +480,7 @@ public:
         auto it = ids_.find(id);
         return it == ids_.end() ? nullptr : specs_[static_cast<std::size_t>(it->second)].node;
     }
-    Engine& engine() override { return e_; }
+    Engine& engine() override { return *e_; }
     void fail(const std::string& reason) override {
         if (reason_.empty()) reason_ = reason;
     }
@@ -608,7 +617,7 @@ private:
         for (auto& f : t->fields) out.push_back(&f);
     }
 
-    Engine& e_;
+    Engine* e_;
     const std::string& text_;
     FieldValue root_;
     std::vector<ObjectSpec> specs_;
@@ -643,13 +652,56 @@ bool buildSceneText(Engine& e, const std::string& text, const std::string& fileN
     return ok;
 }
 
-bool buildSceneFile(Engine& e, const std::string& path, SceneFileError& error) {
+namespace {
+// Scene files that parsed and checked cleanly, kept so that loading the same
+// file again (the menu after every level) only builds. An entry is used only
+// while the file's size and modification time are unchanged.
+struct CachedScene {
     std::string text;
-    if (!readFile(path, text)) {
+    std::unique_ptr<Loader> loader;
+    std::filesystem::file_time_type mtime;
+    std::uintmax_t size = 0;
+};
+std::map<std::string, std::unique_ptr<CachedScene>>& sceneCache() {
+    static std::map<std::string, std::unique_ptr<CachedScene>> cache;
+    return cache;
+}
+}  // namespace
+
+bool buildSceneFile(Engine& e, const std::string& path, SceneFileError& error) {
+    std::error_code ec1, ec2;
+    auto mtime = std::filesystem::last_write_time(path, ec1);
+    auto size = std::filesystem::file_size(path, ec2);
+    auto& cache = sceneCache();
+    auto it = cache.find(path);
+    if (!ec1 && !ec2 && it != cache.end() && it->second->mtime == mtime && it->second->size == size) {
+        Loader& l = *it->second->loader;
+        l.rebind(e);
+        if (l.build()) return true;
+        l.locate();
+        error = l.err;
+        return false;
+    }
+    if (it != cache.end()) cache.erase(it);
+    auto entry = std::make_unique<CachedScene>();
+    if (!readFile(path, entry->text)) {
         error = SceneFileError{path, "", 0, "cannot read the file"};
         return false;
     }
-    return buildSceneText(e, text, path, error);
+    entry->loader = std::make_unique<Loader>(e, path, entry->text);
+    Loader& l = *entry->loader;
+    bool checked = l.parse() && l.validate();
+    bool ok = checked && l.build();
+    if (!ok) {
+        l.locate();
+        error = l.err;
+    }
+    if (checked && !ec1 && !ec2) {
+        entry->mtime = mtime;
+        entry->size = size;
+        cache[path] = std::move(entry);
+    }
+    return ok;
 }
 
 bool loadSceneText(Engine& e, const std::string& text, const std::string& fileName, std::string& error) {
@@ -682,6 +734,8 @@ bool loadSceneFile(Engine& e, const std::string& path, std::string& error) {
     }
     return loadSceneText(e, text, path, error);
 }
+
+void clearSceneFileCache() { sceneCache().clear(); }
 
 void registerSceneFileLoader() {
     (void)kLoaderInstalled;

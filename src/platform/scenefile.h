@@ -49,6 +49,11 @@ bool loadSceneText(Engine& e, const std::string& text, const std::string& fileNa
 bool buildSceneFile(Engine& e, const std::string& path, SceneFileError& error);
 bool buildSceneText(Engine& e, const std::string& text, const std::string& fileName, SceneFileError& error);
 
+// Scene files that were read once are kept parsed and checked, and rebuilt
+// from memory while the file is unchanged (same size and modification time).
+// Forgets them all.
+void clearSceneFileCache();
+
 // Installs the scene file loader with Engine::setFileLoader. It is installed
 // at start-up already; calling this again is harmless.
 void registerSceneFileLoader();

@@ -43,6 +43,14 @@ TEST_F(Global_Game_ObjectsTest, OtherBusesKeepTheSceneTextureAndCareerKeepsAutoS
     EXPECT_TRUE(w.settings->startEngineOnCreate);
 }
 
+TEST_F(Global_Game_ObjectsTest, UnsetPaintIsReportedAndTheSceneTextureKept) {
+    opt.extra = [](World& world) { world.gg->Bus2 = nullptr; };
+    open(0, 1);
+    EXPECT_EQ(w.mat.mainTexture, &w.sceneTex);
+    EXPECT_EQ(w.mat.texture("_EmissionMap"), &w.sceneTex);
+    EXPECT_TRUE(Log::has(LogLevel::Error, "Missing reference: Bus2"));
+}
+
 TEST_F(Global_Game_ObjectsTest, FirstFramePlacesTheLevelAndTheIntroFollowsTwoSecondsLater) {
     open(2);
     w.step();
