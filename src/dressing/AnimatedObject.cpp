@@ -36,6 +36,9 @@ REGISTER_COMPONENT(AnimatedObject) {
     t.field("isPingPong", &AnimatedObject::isPingPong);
     t.field("moveDistance", &AnimatedObject::moveDistance);
     t.field("speed", &AnimatedObject::speed);
+    t.field("startPosition", &AnimatedObject::startPosition);
+    t.field("newPosition", &AnimatedObject::newPosition);
+    t.field("targetPosition", &AnimatedObject::targetPosition);
 }
 
 }  // namespace game

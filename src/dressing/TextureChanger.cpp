@@ -1,5 +1,7 @@
 #include "dressing/TextureChanger.h"
 
+#include <string>
+
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/registry.h"
@@ -29,12 +31,12 @@ void TextureChanger::onFirstFrame() {
     }
 }
 
-void TextureChanger::SetGreenEnvironment() { apply(GreenMountainTex, GreenTree, SkyGreen, false); }
-void TextureChanger::SetSnowEnvironment() { apply(SnowTex, Snowtree, SkySnow, true); }
-void TextureChanger::SetDirtEnvironment() { apply(DirtTex, GreenTree, SkyDirt, false); }
+void TextureChanger::SetGreenEnvironment() { apply(GreenMountainTex, {GreenTree, "GreenTree"}, {SkyGreen, "SkyGreen"}, false); }
+void TextureChanger::SetSnowEnvironment() { apply(SnowTex, {Snowtree, "Snowtree"}, {SkySnow, "SkySnow"}, true); }
+void TextureChanger::SetDirtEnvironment() { apply(DirtTex, {GreenTree, "GreenTree"}, {SkyDirt, "SkyDirt"}, false); }
 
-void TextureChanger::apply(const std::vector<eng::Texture*>& textures, eng::Texture* tree, eng::Material* sky,
-                           bool snow) {
+void TextureChanger::apply(const std::vector<eng::Texture*>& textures, Named<eng::Texture> tree,
+                           Named<eng::Material> sky, bool snow) {
     std::vector<eng::TerrainLayer> layers;
     layers.reserve(textures.size());
     for (eng::Texture* t : textures) {
@@ -46,14 +48,20 @@ void TextureChanger::apply(const std::vector<eng::Texture*>& textures, eng::Text
         if (layers.size() >= 2)
             layers[1].tileSize = {5, 5};
         else
-            eng::Log::warning("TextureChanger: SnowTex has fewer than two textures; the second layer's tiling is skipped");
+            eng::Log::error("TextureChanger: SnowTex has fewer than two textures; the second layer's tiling is skipped");
     }
     if (eng::Terrain* t = eng::need(trn, "TextureChanger.trn")) t->layers = std::move(layers);
-    if (TreeMat)
-        TreeMat->mainTexture = tree;
-    else
+    // A theme asset the scene left unset keeps the authored one rather than blanking it.
+    if (!TreeMat)
         eng::logMissing("TextureChanger.TreeMat");
-    eng::engine().sky = sky;
+    else if (!tree.asset)
+        eng::logMissing(("TextureChanger." + std::string(tree.field)).c_str());
+    else
+        TreeMat->mainTexture = tree.asset;
+    if (sky.asset)
+        eng::engine().sky = sky.asset;
+    else
+        eng::logMissing(("TextureChanger." + std::string(sky.field)).c_str());
 }
 
 REGISTER_COMPONENT(TextureChanger) {

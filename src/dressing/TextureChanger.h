@@ -38,7 +38,13 @@ public:
     void SetDirtEnvironment();
 
 private:
-    void apply(const std::vector<eng::Texture*>& layers, eng::Texture* tree, eng::Material* sky, bool snow);
+    // An asset of the theme and the field it came from (for the error line when unset).
+    template <class T>
+    struct Named {
+        T* asset;
+        const char* field;
+    };
+    void apply(const std::vector<eng::Texture*>& layers, Named<eng::Texture> tree, Named<eng::Material> sky, bool snow);
 };
 
 }  // namespace game

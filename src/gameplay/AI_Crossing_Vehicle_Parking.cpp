@@ -51,6 +51,7 @@ REGISTER_COMPONENT(AI_Crossing_Vehicle_Parking) {
     t.field("GeteClose", &AI_Crossing_Vehicle_Parking::GeteClose);
     t.field("StartMove", &AI_Crossing_Vehicle_Parking::StartMove);
     t.field("PauseMove", &AI_Crossing_Vehicle_Parking::PauseMove);
+    t.field("Tyres", &AI_Crossing_Vehicle_Parking::Tyres);  // taken afresh whenever shown
     t.op("PauseSpline", &AI_Crossing_Vehicle_Parking::PauseSpline);
     t.op("vehicle_Parked", &AI_Crossing_Vehicle_Parking::vehicle_Parked);
 }

@@ -4,6 +4,7 @@
 // narrator and the banner hooks. A missing piece is a scene fault: one
 // error line, and that step is skipped.
 
+#include <algorithm>
 #include <string>
 
 #include "ads/AdsScript.h"

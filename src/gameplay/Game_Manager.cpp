@@ -32,8 +32,7 @@ void setText(const eng::Ref<eng::UiText>& t, std::int64_t v, const char* what) {
 
 void Game_Manager::onFirstFrame() {
     instance = this;
-    for (auto& b : Buses)
-        if (b) b->hide();
+    for (auto& b : Buses) eng::hide(b, "Game_Manager.Buses entry");
     auto& st = eng::store();
     BusNo = st.readInt("Vehicle");
     eng::show(Environment, "Game_Manager.Environment");

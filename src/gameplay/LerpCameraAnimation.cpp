@@ -5,6 +5,7 @@
 #include "gameplay/LerpCameraAnimation.h"
 
 #include "ads/AdsScript.h"
+#include "gameplay/CameraFlight.h"
 #include "gameplay/Global_Game_Objects.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -15,15 +16,7 @@
 
 namespace game {
 
-namespace {
-void switchCamera(eng::Node* n, bool on, const char* what) {
-    eng::Camera* cam = n ? n->get<eng::Camera>() : nullptr;
-    if (cam)
-        cam->setEnabled(on);
-    else
-        eng::Log::error(std::string("Missing camera: ") + what);
-}
-}  // namespace
+using flight::switchCamera;
 
 void LerpCameraAnimation::onFirstFrame() {
     if (auto* vc = engine().findComponent<eng::VehicleController>())
@@ -40,20 +33,7 @@ void LerpCameraAnimation::onFirstFrame() {
 }
 
 eng::Routine LerpCameraAnimation::StartCamAnimation() {
-    std::size_t node = 0;
-    while (node < waypoints.size()) {
-        eng::Node& cam = this->node();
-        if (eng::Node* target = waypoints[node].get()) {
-            const float f = eng::clamp01(animSpeedd * engine().time().realDeltaTime);
-            cam.setPosition(cam.position() + (target->position() - cam.position()) * f);
-            if (eng::Node* bus = Bus.get()) cam.lookAt(bus->position());
-            if (eng::Vec3::distance(cam.position(), target->position()) <= minStopDistance) ++node;
-        } else {
-            eng::Log::error("Missing reference: waypoints[" + std::to_string(node) + "]");
-            ++node;
-        }
-        co_await eng::WaitFrame{};
-    }
+    co_await flight::flyWaypoints(node(), waypoints, animSpeedd, Bus, minStopDistance);
     endOfFlight();
     co_await eng::WaitFrame{};
 }
@@ -86,24 +66,7 @@ void LerpCameraAnimation::SetFollowCam() {
 }
 
 eng::Routine LerpCameraAnimation::FinalAnimation() {
-    co_await eng::WaitFrame{};
-    while (true) {
-        eng::Node* goal = finalPosition.get();
-        if (!goal) {
-            eng::Log::error("Missing reference: finalPosition");
-            break;
-        }
-        eng::Node& cam = node();
-        if (eng::Vec3::distance(cam.position(), goal->position()) >= minStopDistance) {
-            const float f = eng::clamp01(animSpeedd * engine().time().deltaTime);
-            cam.setPosition(cam.position() + (goal->position() - cam.position()) * f);
-            if (eng::Node* bus = Bus.get()) cam.lookAt(bus->position());
-            co_await eng::WaitFrame{};
-        } else {
-            co_await eng::WaitFrame{};
-            break;
-        }
-    }
+    co_await flight::closeIn(node(), finalPosition, animSpeedd, Bus, minStopDistance);
     switchCamera(&node(), false, "LerpCameraAnimation");
     switchCamera(followCam.get(), true, "followCam");
     eng::show(Fade, "Fade");

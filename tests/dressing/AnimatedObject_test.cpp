@@ -2,6 +2,7 @@
 
 #include "dressing/AnimatedObject.h"
 #include "platform/engine.h"
+#include "platform/scenefile.h"
 
 using namespace eng;
 using game::AnimatedObject;
@@ -87,4 +88,20 @@ TEST(AnimatedObject, RotatesPerFrameAndHidingClearsTheHandlers) {
     EXPECT_EQ(w.a->OnAnimate.size(), 2u);
     EXPECT_EQ(w.a->startPosition, (Vec3{5, 0, 0}));
     EXPECT_EQ(w.a->targetPosition, (Vec3{5, 0, 10}));
+}
+
+// The positions are public state a scene may author; an object that does not
+// move keeps them as written.
+TEST(AnimatedObject, SceneFilesSetItsPositions) {
+    Engine e;
+    std::string error;
+    const char* text = R"({ "scene": "props", "objects": [
+        { "id": "sign", "components": [ { "type": "AnimatedObject", "fields": {
+            "isRotating": true, "startPosition": [1, 2, 3], "newPosition": [4, 5, 6], "targetPosition": [7, 8, 9] } } ] } ] })";
+    ASSERT_TRUE(loadSceneText(e, text, "props.json", error)) << error;
+    e.step(kFrame);
+    auto* a = e.findByName("sign")->get<AnimatedObject>();
+    EXPECT_EQ(a->startPosition, (Vec3{1, 2, 3}));
+    EXPECT_EQ(a->newPosition, (Vec3{4, 5, 6}));
+    EXPECT_EQ(a->targetPosition, (Vec3{7, 8, 9}));
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "dressing/TextureChanger.h"
 #include "platform/engine.h"
@@ -21,7 +22,7 @@ struct ThemeScene {
     Material* tree = nullptr;
 
     // `snowTextures` textures in the snow theme.
-    explicit ThemeScene(Engine& e, int snowTextures = 2) {
+    explicit ThemeScene(Engine& e, int snowTextures = 2, const std::function<void(TextureChanger&)>& edit = {}) {
         Assets& a = e.assets();
         tree = a.material("trees");
         tree->mainTexture = a.texture("authoredTree");
@@ -42,6 +43,7 @@ struct ThemeScene {
                 c.SkySnow = a.material("skySnow");
                 c.GreenTree = a.texture("greenTree");
                 c.Snowtree = a.texture("snowTree");
+                if (edit) edit(c);
             });
         });
         e.step(1.0 / 60);
@@ -105,7 +107,7 @@ TEST(TextureChanger, SnowRetilesOnlyTheSecondLayer) {
     EXPECT_EQ(s.terrain->layers[2].tileSize, TerrainLayer{}.tileSize);
 }
 
-TEST(TextureChanger, SnowWithOneTextureAppliesTheThemeAndWarns) {
+TEST(TextureChanger, SnowWithOneTextureAppliesTheThemeAndReportsTheFault) {
     Engine e;
     e.store().writeInt("Env", 1);
     Log::clear();
@@ -114,8 +116,33 @@ TEST(TextureChanger, SnowWithOneTextureAppliesTheThemeAndWarns) {
     EXPECT_EQ(s.terrain->layers[0].tileSize, TerrainLayer{}.tileSize);
     EXPECT_EQ(e.sky->name, "skySnow");
     EXPECT_EQ(e.store().readInt("Env"), 2);
-    EXPECT_TRUE(Log::has(LogLevel::Warning,
+    EXPECT_TRUE(Log::has(LogLevel::Error,
                          "TextureChanger: SnowTex has fewer than two textures; the second layer's tiling is skipped"));
+}
+
+TEST(TextureChanger, AnUnsetSkyOrTreeTextureKeepsTheAuthoredOneAndIsReported) {
+    struct Case {
+        int env;
+        std::function<void(TextureChanger&)> edit;
+        const char *sky, *tree, *error;
+    };
+    const Case cases[] = {
+        {0, [](TextureChanger& c) { c.SkyGreen = nullptr; }, "authoredSky", "greenTree", "Missing reference: TextureChanger.SkyGreen"},
+        {1, [](TextureChanger& c) { c.SkySnow = nullptr; }, "authoredSky", "snowTree", "Missing reference: TextureChanger.SkySnow"},
+        {2, [](TextureChanger& c) { c.GreenTree = nullptr; }, "skyDirt", "authoredTree", "Missing reference: TextureChanger.GreenTree"},
+        {1, [](TextureChanger& c) { c.Snowtree = nullptr; }, "skySnow", "authoredTree", "Missing reference: TextureChanger.Snowtree"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        Engine e;
+        e.store().writeInt("Env", c.env);
+        Log::clear();
+        ThemeScene s(e, 2, c.edit);
+        EXPECT_EQ(e.sky->name, c.sky);
+        EXPECT_EQ(s.tree->mainTexture->name, c.tree);
+        EXPECT_TRUE(Log::has(LogLevel::Error, c.error));
+        EXPECT_NE(s.layerNames(), (std::vector<std::string>{"authored"}));  // the rest of the theme still applies
+    }
 }
 
 TEST(TextureChanger, UnknownThemeNumberKeepsTheAuthoredLook) {

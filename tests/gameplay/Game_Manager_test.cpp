@@ -22,7 +22,8 @@ struct MultiBus {
     Node *env = nullptr, *controls = nullptr, *startBtn = nullptr, *pause = nullptr, *noVideo = nullptr;
     UiText *levelText = nullptr, *bonusText = nullptr, *totalText = nullptr;
 
-    explicit MultiBus(const std::function<void(ProgressStore&)>& stored = {}, int slots = 5, int busCount = 5) {
+    explicit MultiBus(const std::function<void(ProgressStore&)>& stored = {}, int slots = 5, int busCount = 5,
+                      const std::function<void(Game_Manager&)>& edit = {}) {
         e.addScene("MainMenu", [](Engine&) {});
         e.addScene("Game_Play 2", [](Engine&) {});
         if (stored) stored(e.store());
@@ -60,6 +61,7 @@ struct MultiBus {
                 g.LevelRewardText = levelText;
                 g.BonusRewardText = bonusText;
                 g.TotalRewardText = totalText;
+                if (edit) edit(g);
             });
         });
         Log::clear();
@@ -121,6 +123,11 @@ TEST(Game_Manager, LevelOrBusWithoutAnEntryIsAnErrorNotARead) {
     EXPECT_TRUE(Log::has(LogLevel::Error, "Game_Manager: no Levels entry 4"));
     EXPECT_TRUE(few.buses[0]->shown());
     EXPECT_EQ(few.buses[0]->position(), (Vec3{0, 0, -100}));  // no start pose to take
+
+    // An empty slot among the bus models is reported too; the chosen bus still comes up.
+    MultiBus gap({}, 5, 2, [](Game_Manager& g) { g.Buses.insert(g.Buses.begin() + 1, eng::Ref<Node>()); });
+    EXPECT_TRUE(Log::has(LogLevel::Error, "Missing reference: Game_Manager.Buses entry"));
+    EXPECT_EQ(gap.shownIndices(gap.buses), std::vector<int>{0});
 }
 
 TEST(Game_Manager, RewardIsTheLevelsPayAndSaturates) {

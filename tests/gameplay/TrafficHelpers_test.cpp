@@ -10,6 +10,7 @@
 #include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/pathfollow.h"
+#include "platform/scenefile.h"
 
 using namespace eng;
 using namespace careertest;
@@ -80,6 +81,26 @@ TEST(AI_Crossing_Vehicle_Parking, TyresAreTheActiveWheelsAndInstanceIsTheLastCre
     t.vehicle->hide();
     t.vehicle->show();
     EXPECT_EQ(t.parking->Tyres.size(), 3u);
+}
+
+TEST(AI_Crossing_Vehicle_Parking, SceneFilesMayListTyresUntilTheVehicleIsShown) {
+    Engine e;
+    std::string error;
+    const char* text = R"({ "scene": "traffic", "objects": [
+        { "id": "car", "shown": false, "components": [
+            { "type": "AI_Crossing_Vehicle_Parking", "fields": { "Tyres": ["spare:AI_Vehicle_Tyre_Rotate"] } } ] },
+        { "id": "wheel", "parent": "car", "components": [ { "type": "AI_Vehicle_Tyre_Rotate" } ] },
+        { "id": "spare", "components": [ { "type": "AI_Vehicle_Tyre_Rotate" } ] } ] })";
+    ASSERT_TRUE(loadSceneText(e, text, "traffic.json", error)) << error;
+    e.step(kFrame);
+    Node* car = e.findByPath("car");
+    ASSERT_NE(car, nullptr);
+    auto* v = car->get<AI_Crossing_Vehicle_Parking>();
+    ASSERT_EQ(v->Tyres.size(), 1u);
+    EXPECT_EQ(v->Tyres[0].get(), e.findByName("spare")->get<AI_Vehicle_Tyre_Rotate>());
+    car->show();  // its own wheels replace the authored list
+    ASSERT_EQ(v->Tyres.size(), 1u);
+    EXPECT_EQ(v->Tyres[0].get(), car->child(0)->get<AI_Vehicle_Tyre_Rotate>());
 }
 
 TEST(AI_Crossing_Vehicle_Parking, ParkedStopsTheVehicleStillsWheelsAndSwapsBarriers) {
