@@ -48,7 +48,7 @@ void TextureChanger::apply(const std::vector<eng::Texture*>& textures, Named<eng
         if (layers.size() >= 2)
             layers[1].tileSize = {5, 5};
         else
-            eng::Log::error("TextureChanger: SnowTex has fewer than two textures; the second layer's tiling is skipped");
+            eng::Log::warning("TextureChanger: SnowTex has fewer than two textures; the second layer's tiling is skipped");
     }
     if (eng::Terrain* t = eng::need(trn, "TextureChanger.trn")) t->layers = std::move(layers);
     // A theme asset the scene left unset keeps the authored one rather than blanking it.

@@ -107,7 +107,7 @@ TEST(TextureChanger, SnowRetilesOnlyTheSecondLayer) {
     EXPECT_EQ(s.terrain->layers[2].tileSize, TerrainLayer{}.tileSize);
 }
 
-TEST(TextureChanger, SnowWithOneTextureAppliesTheThemeAndReportsTheFault) {
+TEST(TextureChanger, SnowWithOneTextureAppliesTheThemeAndWarns) {
     Engine e;
     e.store().writeInt("Env", 1);
     Log::clear();
@@ -116,7 +116,7 @@ TEST(TextureChanger, SnowWithOneTextureAppliesTheThemeAndReportsTheFault) {
     EXPECT_EQ(s.terrain->layers[0].tileSize, TerrainLayer{}.tileSize);
     EXPECT_EQ(e.sky->name, "skySnow");
     EXPECT_EQ(e.store().readInt("Env"), 2);
-    EXPECT_TRUE(Log::has(LogLevel::Error,
+    EXPECT_TRUE(Log::has(LogLevel::Warning,
                          "TextureChanger: SnowTex has fewer than two textures; the second layer's tiling is skipped"));
 }
 
