@@ -3,6 +3,6 @@
 set -e
 cd "$(dirname "$0")"
 tools/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUSGAME_BENCH=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target busgame
-exec ./build/busgame --content content "$@"
+cmake -S . -B build-play -DCMAKE_BUILD_TYPE=Release -DBUSGAME_BENCH=OFF >/dev/null
+cmake --build build-play -j"$(nproc)" --target busgame
+exec ./build-play/busgame --content content "$@"
