@@ -76,8 +76,9 @@ TEST_P(ChildrenCareerLevels, PickupsAndDropCompleteTheLevel) {
     eng::Node* lvl = w.find("Level" + std::to_string(level));
     auto part = [&](const char* name) { return lvl->findChild(name); };
     EXPECT_TRUE(part("SchoolGate")->get<eng::Animator>()->enabled()) << "the gate at the pickup stayed shut";
-    if (lv.contains("school"))
+    if (lv.contains("school")) {
         EXPECT_TRUE(part("DropSchoolGate")->get<eng::Animator>()->enabled()) << "the school's gate stayed shut";
+    }
     if (lv.contains("cross")) {
         const auto& road = part("RoadBarrier")->get<eng::Animator>()->history();
         EXPECT_EQ(std::vector<std::string>(road.begin(), road.begin() + std::min<std::size_t>(road.size(), 3)),
@@ -93,7 +94,9 @@ TEST_P(ChildrenCareerLevels, PickupsAndDropCompleteTheLevel) {
         EXPECT_TRUE(eng::Log::has("Stop Ai Vehicle") && eng::Log::has("Play Ai Vehicle"))
             << "the waiting car let the bus by";
     }
-    if (lv.contains("signal")) EXPECT_FALSE(part("TrafficLight")->shown()) << "the light ran its sequence";
+    if (lv.contains("signal")) {
+        EXPECT_FALSE(part("TrafficLight")->shown()) << "the light ran its sequence";
+    }
     EXPECT_EQ(w.find("FollowCamera")->get<eng::FollowCamera>()->height, 10);
     EXPECT_EQ(lowest, lv.contains("bridge") ? 4 : 10) << "the route passes under the bridge";
 }
@@ -122,7 +125,9 @@ TEST_P(SoldierCareerLevels, PickupAndDropCompleteTheLevel) {
     EXPECT_EQ(w.text("Canvas/CompletePanel/TotalReward"), std::to_string(550 * (level + 1)));
     EXPECT_EQ(World::errors(), "");
     eng::Node* lvl = w.find("Level" + std::to_string(slot));
-    if (lv.contains("signal")) EXPECT_FALSE(lvl->findChild("TrafficLight")->shown()) << "the light ran its sequence";
+    if (lv.contains("signal")) {
+        EXPECT_FALSE(lvl->findChild("TrafficLight")->shown()) << "the light ran its sequence";
+    }
     for (std::size_t k = 0; k < n; ++k)
         EXPECT_EQ(lvl->findChild("CP" + std::to_string(k)), nullptr) << "checkpoint " << k << " was never reached";
     EXPECT_EQ(lowest, lv.contains("bridge") ? 4 : 10) << "the route passes under the bridge";
