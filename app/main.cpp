@@ -21,6 +21,8 @@ void usage() {
         "usage: busgame [options]\n"
         "  --script FILE   run a playtest script (see docs/playtest.md); exit 1 on a failed expectation\n"
         "  --demo          play the start-up path and one level of each mode, then exit\n"
+        "  --frames N      run N frames from the first scene (no script), then exit\n"
+        "  --frame-duration S  seconds per frame (default 0.0166667 = 60 frames per second)\n"
         "  --content DIR   folder of the scene files (default: ./content, or the source tree's)\n"
         "  --store PATH    progress file (default: $BUSGAME_STORE or $XDG_DATA_HOME/busgame/progress.db)\n"
         "  --memory-store  keep progress in memory only\n"
@@ -39,6 +41,8 @@ std::string defaultContent() {
 int main(int argc, char** argv) {
     std::string script, content, storePath, settingsFile;
     bool demo = false, memoryStore = false, quiet = false;
+    long long frames = -1;
+    double frameDuration = 1.0 / 60.0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -54,6 +58,26 @@ int main(int argc, char** argv) {
         else if (a == "--store") value(storePath);
         else if (a == "--memory-store") memoryStore = true;
         else if (a == "--settings") value(settingsFile);
+        else if (a == "--frames" || a == "--frame-duration") {
+            std::string v;
+            value(v);
+            char* end = nullptr;
+            double d = std::strtod(v.c_str(), &end);
+            bool ok = end && *end == '\0' && !v.empty();
+            if (a == "--frames") {
+                ok = ok && d >= 0 && d <= 1e9 && d == static_cast<double>(static_cast<long long>(d));
+                frames = static_cast<long long>(d);
+            } else {
+                ok = ok && d > 0 && d <= 1.0;
+                frameDuration = d;
+            }
+            if (!ok) {
+                std::fprintf(stderr, "busgame: %s needs %s, not \"%s\"\n", a.c_str(),
+                             a == "--frames" ? "a whole number of frames" : "seconds between 0 and 1", v.c_str());
+                usage();
+                return 2;
+            }
+        }
         else if (a == "--quiet") quiet = true;
         else if (a == "--help" || a == "-h") {
             usage();
@@ -87,6 +111,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (frames >= 0) {
+        // A fixed run of frames, e.g. to watch a scene headless or to time it.
+        for (long long i = 0; i < frames && !engine.app().quitRequested(); ++i) engine.step(frameDuration);
+        engine.store().commitFrame();
+        engine.store().checkpoint();
+        std::printf("%lld frames of %g s, scene \"%s\"\n", static_cast<long long>(engine.time().frame), frameDuration,
+                    engine.sceneName().c_str());
+        return 0;
+    }
     if (script.empty()) {
         // No window client in this build: the headless demo.
         demo = true;
@@ -94,6 +127,7 @@ int main(int argc, char** argv) {
     if (demo) script = content + "/demo.play";
 
     eng::PlaytestRunner runner(engine);
+    runner.frame = frameDuration;
     eng::PlaytestResult r = runner.runFile(script);
     engine.store().commitFrame();
     engine.store().checkpoint();
