@@ -100,6 +100,20 @@ struct Lease {
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
 };
+// One callback pass over a snapshot of `list`. The components lie scattered
+// among their objects, so each visit would wait on memory; fetching a few
+// ahead lets those waits overlap.
+template <class F>
+inline void dispatch(std::vector<Component*>& snapshot, const std::vector<Component*>& list, F&& call) {
+    snapshot = list;
+    Component* const* p = snapshot.data();
+    const std::size_t n = snapshot.size();
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(p[i + kAhead]);
+        call(p[i]);
+    }
+}
 }  // namespace
 
 // ---------------------------------------------------------------- engine
@@ -178,9 +192,9 @@ void Engine::step(double realSeconds) {
         ++guard;
         time_.deltaTime = fixedDt;
         if (listsVersion_ != structureVersion_) rebuildLists();
-        scratch_ = physicsList_;
-        for (Component* c : scratch_)
+        dispatch(scratch_, physicsList_, [](Component* c) {
             if (c->visible_ && c->started_) c->onPhysicsStep();
+        });
         physics_->step(*this, fixedDt);
     }
     if (guard >= 50) physicsAccumulator_ = 0;  // far behind: drop the backlog
@@ -195,16 +209,16 @@ void Engine::step(double realSeconds) {
     // app resumed from the background
     if (app_.takeResume()) {
         if (listsVersion_ != structureVersion_) rebuildLists();
-        scratch_ = resumeList_;
-        for (Component* c : scratch_)
+        dispatch(scratch_, resumeList_, [](Component* c) {
             if (c->visible_) c->onAppResume();
+        });
     }
 
     // 6. per-frame callbacks
     if (listsVersion_ != structureVersion_) rebuildLists();
-    scratch_ = frameList_;
-    for (Component* c : scratch_)
+    dispatch(scratch_, frameList_, [](Component* c) {
         if (c->visible_ && c->started_) c->onFrame();
+    });
 
     // 7. routines, then delayed calls
     runRoutines();
@@ -213,9 +227,9 @@ void Engine::step(double realSeconds) {
     // 8. starts of components that became ready, then late callbacks
     runStarts();
     if (listsVersion_ != structureVersion_) rebuildLists();
-    scratch_ = lateList_;
-    for (Component* c : scratch_)
+    dispatch(scratch_, lateList_, [](Component* c) {
         if (c->visible_ && c->started_) c->onLateFrame();
+    });
 
     // 9. destructions
     runDestructions();
@@ -223,9 +237,9 @@ void Engine::step(double realSeconds) {
     // 10. drawing, overlay
     if (onDraw) onDraw(*this);
     if (listsVersion_ != structureVersion_) rebuildLists();
-    scratch_ = overlayList_;
-    for (Component* c : scratch_)
+    dispatch(scratch_, overlayList_, [](Component* c) {
         if (c->visible_ && c->started_) c->onOverlay();
+    });
 
     // 11. end of frame
     runEndOfFrame();
@@ -421,7 +435,10 @@ void Engine::discardBuilt(std::size_t firstNode) {
         ch.erase(std::remove_if(ch.begin(), ch.end(), dying), ch.end());
     }
     for (auto& s : routines_)
-        if (s->owner->node_->dying_) cancelChain(s.get());
+        if (s->owner->node_->dying_) {
+            cancelChain(s.get());
+            routinesNeedPurge_ = true;
+        }
     purgeRoutines();
     nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(firstNode), nodes_.end());
     markDirty();
@@ -1054,14 +1071,23 @@ std::size_t Engine::routineCount() const {
 }
 
 void Engine::purgeRoutines() {
-    if (resumeDepth_ != 0) return;
+    // Every end and stop raises routinesNeedPurge_, so a frame in which no
+    // routine ended costs nothing here.
+    if (resumeDepth_ != 0 || !routinesNeedPurge_) return;
     bool any = false;
     for (auto& s : routines_)
         if (s->done || s->cancelled) {
             any = true;
             break;
         }
-    if (!any) return;
+    if (!any) {
+        routinesNeedPurge_ = false;
+        return;
+    }
+    // End-of-frame waiters are listed apart; drop the dead before freeing them.
+    endOfFrameScratch_.erase(std::remove_if(endOfFrameScratch_.begin(), endOfFrameScratch_.end(),
+                                            [](RoutineState* s) { return s->done || s->cancelled; }),
+                             endOfFrameScratch_.end());
     // Destroy children before parents so no frame outlives what it awaits.
     std::vector<std::unique_ptr<RoutineState>> keep;
     std::vector<std::unique_ptr<RoutineState>> dead;
@@ -1079,7 +1105,10 @@ void Engine::purgeRoutines() {
 
 void Engine::runRoutines() {
     std::size_t n = routines_.size();
+    constexpr std::size_t kAhead = 8;  // states and frames lie scattered: fetch ahead
     for (std::size_t i = 0; i < n && i < routines_.size(); ++i) {
+        if (i + 2 * kAhead < n) __builtin_prefetch(routines_[i + 2 * kAhead].get());
+        if (i + kAhead < n) __builtin_prefetch(routines_[i + kAhead]->h.address());
         RoutineState* s = routines_[i].get();
         if (s->done || s->cancelled) continue;
         bool due = false;
@@ -1095,24 +1124,39 @@ void Engine::runRoutines() {
 }
 
 void Engine::runEndOfFrame() {
-    endOfFrameScratch_.clear();
-    for (auto& s : routines_)
-        if (!s->done && !s->cancelled && s->wait == RoutineState::Wait::EndOfFrame) endOfFrameScratch_.push_back(s.get());
-    for (RoutineState* s : endOfFrameScratch_)
+    // endOfFrameScratch_ lists the routines that began an end-of-frame wait
+    // (see WaitEndOfFrame); they resume in start order. Waits begun while
+    // these run are for the next frame's end.
+    if (endOfFrameScratch_.empty()) return;
+    thread_local std::vector<std::vector<RoutineState*>> pool;
+    Lease<RoutineState*> lease(pool);
+    std::vector<RoutineState*>& batch = lease.v;
+    batch.swap(endOfFrameScratch_);
+    std::sort(batch.begin(), batch.end(), [](RoutineState* a, RoutineState* b) { return a->id < b->id; });
+    batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
+    for (RoutineState* s : batch)
         if (!s->done && !s->cancelled && s->wait == RoutineState::Wait::EndOfFrame) resume(s);
+    // Keep the larger buffer for the next frame.
+    batch.clear();
+    batch.insert(batch.end(), endOfFrameScratch_.begin(), endOfFrameScratch_.end());
+    batch.swap(endOfFrameScratch_);
 }
 
 // ---------------------------------------------------------------- awaitables
 
 void Routine::promise_type::unhandled_exception() {
     Log::error("A routine threw an exception; it has been stopped");
-    if (state) state->cancelled = true;
+    if (state) {
+        state->cancelled = true;
+        state->owner->engine().routinesNeedPurge_ = true;
+    }
 }
 
 std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
     std::coroutine_handle<promise_type> h) noexcept {
     RoutineState* s = h.promise().state;
     s->done = true;
+    s->owner->engine().routinesNeedPurge_ = true;
     RoutineState* p = s->parent;
     if (p && !s->firstStep) {
         p->child = nullptr;
@@ -1181,6 +1225,7 @@ void WaitEndOfFrame::await_suspend(Routine::Handle h) noexcept {
     RoutineState* s = h.promise().state;
     s->wait = RoutineState::Wait::EndOfFrame;
     s->waitFrame = e.time().frame;
+    e.endOfFrameScratch_.push_back(s);
 }
 
 // ---------------------------------------------------------------- helpers

@@ -1,16 +1,22 @@
-// Trigger pass. Each fixed step moves the non-kinematic bodies, then tests
-// every collider that belongs to a body against every other collider (the
-// bodies are few: the bus, passengers, traffic), so a step costs
-// O(body colliders x colliders) box tests. The collider and body lists come
-// from the engine, cached until the scene's structure changes. Overlaps are
-// kept by pair; a pair whose collider was switched off or whose object went
-// inactive is dropped silently, so it reports an enter again if it comes
-// back. A pair entry whose collider has gone is stale even when a new
-// collider now sits at the same address.
+// Trigger pass. Each fixed step moves the non-kinematic bodies, then finds
+// the overlapping pairs with a uniform grid over x and z (the levels are
+// flat and wide): cells twice the median collider's size, hashed, so a step
+// costs about O(colliders) however the level is laid out. Colliders too big
+// for a few cells (terrain, level-wide zones) are tested against all others
+// instead. A pair is taken only in the cell holding the corner where the two
+// boxes start to overlap, so no pair is found twice. The collider and body
+// lists come from the engine, cached until the scene's structure changes.
+// Overlaps are kept by pair; a pair whose collider was switched off, whose
+// object went inactive or is being destroyed is dropped silently, so it
+// reports an enter again if it comes back. A pair entry whose collider has
+// gone is stale even when a new collider now sits at the same address.
+// Events go out in scene order of the colliders (enters, then leaves), so
+// runs repeat exactly.
 
 #include "platform/physics.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine.h"
 #include "platform/node.h"
@@ -69,6 +75,90 @@ void RigidBody::setKinematic(bool k) {
     }
 }
 
+bool Physics::pairs(std::uint32_t i, std::uint32_t j) const {
+    // At least one trigger, at least one body, and not two parts of one body.
+    if (!colliders_[i]->isTrigger && !colliders_[j]->isTrigger) return false;
+    if (owners_[i] == owners_[j]) return false;  // also: neither has a body
+    return bounds_[i].overlaps(bounds_[j]);
+}
+
+void Physics::findPairs() {
+    found_.clear();
+    large_.clear();
+    const std::size_t n = colliders_.size();
+    if (n < 2) return;
+    // Cell size from the typical collider, robust against a few huge ones.
+    extents_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        Vec3 s = bounds_[i].size();
+        extents_[i] = std::max(s.x, s.z);
+    }
+    auto mid = extents_.begin() + static_cast<std::ptrdiff_t>(n / 2);
+    std::nth_element(extents_.begin(), mid, extents_.end());
+    float cellSize = 2 * *mid;
+    if (!(cellSize > 1e-3f) || !std::isfinite(cellSize)) cellSize = 1;
+    const float inv = 1 / cellSize;
+    constexpr float kFar = 1e9f;  // cells beyond this are treated as large
+    constexpr std::int64_t kMaxSpan = 4;
+    auto cellOf = [inv](float v) { return static_cast<std::int32_t>(std::floor(v * inv)); };
+
+    entries_.clear();
+    inGrid_.assign(n, 0);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const Bounds& b = bounds_[i];
+        float lo = std::min(b.min.x * inv, b.min.z * inv), hi = std::max(b.max.x * inv, b.max.z * inv);
+        if (!(lo > -kFar && hi < kFar)) {  // also NaN
+            large_.push_back(i);
+            continue;
+        }
+        std::int32_t x0 = cellOf(b.min.x), x1 = cellOf(b.max.x), z0 = cellOf(b.min.z), z1 = cellOf(b.max.z);
+        if (std::int64_t{x1} - x0 >= kMaxSpan || std::int64_t{z1} - z0 >= kMaxSpan) {
+            large_.push_back(i);
+            continue;
+        }
+        inGrid_[i] = 1;
+        for (std::int32_t x = x0; x <= x1; ++x)
+            for (std::int32_t z = z0; z <= z1; ++z) entries_.push_back({x, z, i});
+    }
+
+    // Counting sort of the entries by hashed cell.
+    std::size_t buckets = 16;
+    while (buckets < entries_.size() * 2) buckets *= 2;
+    const std::uint32_t mask = static_cast<std::uint32_t>(buckets - 1);
+    auto bucketOf = [mask](std::int32_t x, std::int32_t z) {
+        return (static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(z) * 19349663u) & mask;
+    };
+    bucketStart_.assign(buckets + 1, 0);
+    for (const CellEntry& c : entries_) ++bucketStart_[bucketOf(c.x, c.z) + 1];
+    for (std::size_t k = 1; k <= buckets; ++k) bucketStart_[k] += bucketStart_[k - 1];
+    sorted_.resize(entries_.size());
+    for (const CellEntry& c : entries_) sorted_[bucketStart_[bucketOf(c.x, c.z)]++] = c;
+    // bucketStart_[k] now holds the end of bucket k; bucket k begins where k-1 ends.
+    std::uint32_t begin = 0;
+    for (std::size_t k = 0; k < buckets; ++k) {
+        std::uint32_t end = bucketStart_[k];
+        for (std::uint32_t p = begin; p + 1 < end; ++p) {
+            const CellEntry& u = sorted_[p];
+            for (std::uint32_t q = p + 1; q < end; ++q) {
+                const CellEntry& v = sorted_[q];
+                if (u.x != v.x || u.z != v.z) continue;  // another cell in the same bucket
+                if (!pairs(u.index, v.index)) continue;
+                const Bounds &a = bounds_[u.index], &b = bounds_[v.index];
+                if (cellOf(std::max(a.min.x, b.min.x)) != u.x || cellOf(std::max(a.min.z, b.min.z)) != u.z) continue;
+                found_.emplace_back(std::min(u.index, v.index), std::max(u.index, v.index));
+            }
+        }
+        begin = end;
+    }
+    // Large colliders against everything; two large ones once.
+    for (std::uint32_t i : large_)
+        for (std::uint32_t j = 0; j < n; ++j) {
+            if (j == i || (!inGrid_[j] && j < i)) continue;
+            if (pairs(i, j)) found_.emplace_back(std::min(i, j), std::max(i, j));
+        }
+    std::sort(found_.begin(), found_.end());
+}
+
 void Physics::step(Engine& e, float dt) {
     // Bodies move first.
     for (RigidBody* b : e.activeBodies()) {
@@ -78,10 +168,12 @@ void Physics::step(Engine& e, float dt) {
         if (b->yawRate != 0) n.setRotation(Quat::axisAngle(Vec3::up(), b->yawRate * dt) * n.rotation());
     }
 
+    ++pass_;
     colliders_.clear();
-    bodies_.clear();
     for (Collider* c : e.activeColliders()) {
         if (!c->activeAndEnabled() || c->node().destroyPending()) continue;
+        c->passStamp_ = pass_;
+        c->passIndex_ = static_cast<std::uint32_t>(colliders_.size());
         colliders_.push_back(c);
     }
     bounds_.resize(colliders_.size());
@@ -90,35 +182,29 @@ void Physics::step(Engine& e, float dt) {
         bounds_[i] = colliders_[i]->bounds();
         owners_[i] = colliders_[i]->body();
     }
+    findPairs();
 
-    ++pass_;
     std::vector<Event>& events = events_;
     events.clear();
-    for (std::size_t i = 0; i < colliders_.size(); ++i) {
-        if (!owners_[i]) continue;
-        for (std::size_t j = 0; j < colliders_.size(); ++j) {
-            if (i == j) continue;
-            if (owners_[j] && j < i) continue;  // each body pair once
-            Collider* a = colliders_[i];
-            Collider* b = colliders_[j];
-            if (!a->isTrigger && !b->isTrigger) continue;
-            if (owners_[i] == owners_[j]) continue;  // parts of one body
-            if (!bounds_[i].overlaps(bounds_[j])) continue;
-            PairKey key{std::min(a, b), std::max(a, b)};
-            auto it = overlaps_.find(key);
-            if (it != overlaps_.end() && (!it->second.a || !it->second.b)) {
-                overlaps_.erase(it);  // stale: a collider went and another took its address
-                it = overlaps_.end();
-            }
-            if (it == overlaps_.end()) {
-                overlaps_.emplace(key, Overlap{Ref<Collider>(a), Ref<Collider>(b), pass_});
-                events.push_back({Ref<Collider>(a), Ref<Collider>(b), true});
-            } else {
-                it->second.seen = pass_;
-            }
+    for (auto [i, j] : found_) {
+        Collider* a = colliders_[i];
+        Collider* b = colliders_[j];
+        PairKey key{std::min(a, b), std::max(a, b)};
+        auto it = overlaps_.find(key);
+        if (it != overlaps_.end() && (!it->second.a || !it->second.b)) {
+            overlaps_.erase(it);  // stale: a collider went and another took its address
+            it = overlaps_.end();
+        }
+        if (it == overlaps_.end()) {
+            overlaps_.emplace(key, Overlap{Ref<Collider>(a), Ref<Collider>(b), pass_});
+            events.push_back({Ref<Collider>(a), Ref<Collider>(b), true});
+        } else {
+            it->second.seen = pass_;
         }
     }
-    // Pairs no longer overlapping: a leave only when both are still on and active.
+    // Pairs no longer overlapping: a leave only when both still take part
+    // (on, active and not being destroyed).
+    leaves_.clear();
     for (auto it = overlaps_.begin(); it != overlaps_.end();) {
         if (it->second.seen == pass_) {
             ++it;
@@ -126,9 +212,12 @@ void Physics::step(Engine& e, float dt) {
         }
         Collider* a = it->second.a.get();
         Collider* b = it->second.b.get();
-        if (a && b && a->activeAndEnabled() && b->activeAndEnabled()) events.push_back({it->second.a, it->second.b, false});
+        if (a && b && a->passStamp_ == pass_ && b->passStamp_ == pass_)
+            leaves_.emplace_back(std::min(a->passIndex_, b->passIndex_), std::max(a->passIndex_, b->passIndex_));
         it = overlaps_.erase(it);
     }
+    std::sort(leaves_.begin(), leaves_.end());
+    for (auto [i, j] : leaves_) events.push_back({Ref<Collider>(colliders_[i]), Ref<Collider>(colliders_[j]), false});
 
     auto tell = [this](Collider* self, Collider* other, bool enter) {
         // The collider's own object, and the body's object when that is an ancestor.

@@ -36,6 +36,11 @@ private:
     mutable Bounds cached_{};
     mutable std::uint64_t cachedAt_ = 0;
     mutable Vec3 cachedCenter_{}, cachedHalf_{};
+    // Position in the current trigger pass (scene order), valid when
+    // passStamp_ is that pass: orders events and tells who takes part.
+    friend class Physics;
+    std::uint64_t passStamp_ = 0;
+    std::uint32_t passIndex_ = 0;
 };
 
 class BoxCollider : public Collider {
@@ -97,7 +102,6 @@ private:
     std::unordered_map<PairKey, Overlap, PairHash> overlaps_;
     std::uint64_t pass_ = 0;
     std::vector<Collider*> colliders_;
-    std::vector<Collider*> bodies_;
     std::vector<Bounds> bounds_;
     std::vector<RigidBody*> owners_;  // body of each collider, or nullptr
     struct Event {
@@ -106,6 +110,20 @@ private:
     };
     std::vector<Event> events_;
     std::vector<Component*> tellScratch_;
+
+    // Broadphase: a uniform grid over x and z, hashed, rebuilt every step.
+    struct CellEntry {
+        std::int32_t x, z;
+        std::uint32_t index;
+    };
+    void findPairs();
+    bool pairs(std::uint32_t i, std::uint32_t j) const;
+    std::vector<float> extents_;
+    std::vector<CellEntry> entries_, sorted_;
+    std::vector<std::uint32_t> bucketStart_;
+    std::vector<std::uint32_t> large_;  // too big (or not finite) for the grid
+    std::vector<std::uint8_t> inGrid_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> found_, leaves_;
 };
 
 }  // namespace eng
