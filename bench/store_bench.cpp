@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -122,5 +124,71 @@ void BM_CheckpointAfterAMinute(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CheckpointAfterAMinute)->Unit(benchmark::kMillisecond);
+
+// The end-of-frame commit of a frame with 1 or 10 changed keys, on a file
+// store. Goal: median under 30 us.
+void BM_CommitFrameWrites(benchmark::State& state) {
+    ScratchDir dir;
+    auto opened = eng::ProgressStore::openFile((dir.path / "progress.db").string());
+    if (!opened.problem.empty()) {
+        state.SkipWithError(opened.problem.c_str());
+        return;
+    }
+    auto& store = *opened.store;
+    auto keys = someKeys(200);
+    for (const auto& k : keys) store.writeInt(k, 0);
+    store.commitFrame();
+    store.checkpoint();
+    const int writes = static_cast<int>(state.range(0));
+    std::vector<double> us;
+    us.reserve(1 << 20);
+    std::int32_t frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++frame;
+        for (int w = 0; w < writes; ++w)
+            store.writeInt(keys[static_cast<std::size_t>(frame * writes + w) % keys.size()], frame);
+        state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        store.commitFrame();
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    if (!store.lastError().empty()) state.SkipWithError(store.lastError().c_str());
+    std::sort(us.begin(), us.end());
+    state.counters["medianUs"] = us[us.size() / 2];
+    state.counters["maxUs"] = us.back();
+}
+BENCHMARK(BM_CommitFrameWrites)->Arg(1)->Arg(10);
+
+// 100,000 frames of play (about half an hour) that each write a key, with no
+// checkpoint in between (those wait for scene loads): the longest any frame
+// waits on the store. Goal: never more than 1 ms.
+void BM_LongestCommitOverAGame(benchmark::State& state) {
+    for (auto _ : state) {
+        ScratchDir dir;
+        auto opened = eng::ProgressStore::openFile((dir.path / "progress.db").string());
+        if (!opened.problem.empty()) {
+            state.SkipWithError(opened.problem.c_str());
+            return;
+        }
+        auto& store = *opened.store;
+        auto keys = someKeys(200);
+        std::vector<double> us;
+        us.reserve(100000);
+        for (std::int32_t frame = 1; frame <= 100000; ++frame) {
+            store.writeInt(keys[static_cast<std::size_t>(frame) % keys.size()], frame);
+            auto t0 = std::chrono::steady_clock::now();
+            store.commitFrame();
+            us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        }
+        if (!store.lastError().empty()) state.SkipWithError(store.lastError().c_str());
+        std::sort(us.begin(), us.end());
+        state.counters["medianUs"] = us[us.size() / 2];
+        state.counters["p999Us"] = us[us.size() * 999 / 1000];
+        state.counters["maxUs"] = us.back();
+        state.counters["over1ms"] = static_cast<double>(us.end() - std::upper_bound(us.begin(), us.end(), 1000.0));
+    }
+}
+BENCHMARK(BM_LongestCommitOverAGame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

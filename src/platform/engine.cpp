@@ -1050,10 +1050,10 @@ void Engine::stopRoutinesOf(Component* c) {
             cancelChain(s.get());
             any = true;
         }
-    if (any) {
-        routinesNeedPurge_ = true;
-        if (resumeDepth_ == 0) purgeRoutines();
-    }
+    // The frames are freed at the next purge (end of the routine pass, the
+    // destruction step, the end of the frame); freeing them here would rebuild
+    // the routine list once per component when a whole scene goes.
+    if (any) routinesNeedPurge_ = true;
 }
 
 bool Engine::routineRunning(RoutineHandle h) const {

@@ -2,6 +2,7 @@
 #include "engine_world.h"
 
 #include <cmath>
+#include <random>
 
 using namespace eng;
 using namespace enginetest;
@@ -234,4 +235,73 @@ TEST(RigidBody, MovesByItsVelocityUnlessKinematicAndKinematicStopsItDead) {
     body->velocity = {0, 0, 10};  // physics does not move a kinematic body
     w.step(10);
     EXPECT_NEAR(body->node().position().z, 2.0f, 1e-3);
+}
+
+TEST(TriggerPairs, MatchWhatATestOfEveryPairFinds) {
+    // Mixed sizes, a level-wide zone and a box far away, some parts of one body.
+    World w;
+    w.frame = 0.02;
+    std::vector<Collider*> all;
+    w.open([&](Engine& en) {
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<float> pos(-30, 30), size(0.1f, 4), speed(-8, 8);
+        for (int i = 0; i < 300; ++i) {
+            Node* n = en.createNode("box");
+            n->setPosition({pos(rng), pos(rng) * 0.1f, pos(rng)});
+            auto* b = n->add<BoxCollider>([&](BoxCollider& c) {
+                c.size = {size(rng), size(rng), size(rng)};
+                c.isTrigger = i % 3 == 0;
+            });
+            all.push_back(b);
+            if (i % 4 == 0) n->add<RigidBody>([&](RigidBody& r) { r.velocity = {speed(rng), 0, speed(rng)}; });
+            if (i % 10 == 0) all.push_back(en.createNode("part", n)->add<BoxCollider>());
+        }
+        Node* zone = en.createNode("zone");
+        all.push_back(zone->add<BoxCollider>([](BoxCollider& c) {
+            c.size = {500, 4, 500};
+            c.isTrigger = true;
+        }));
+        Node* far = en.createNode("far");
+        far->setPosition({1e7f, 0, 0});
+        far->add<RigidBody>();
+        all.push_back(far->add<BoxCollider>());
+    });
+    for (int s = 0; s < 30; ++s) {
+        w.step();
+        std::size_t expected = 0;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            for (std::size_t j = i + 1; j < all.size(); ++j) {
+                Collider *a = all[i], *b = all[j];
+                if ((a->isTrigger || b->isTrigger) && a->body() != b->body() && a->bounds().overlaps(b->bounds()))
+                    ++expected;
+            }
+        ASSERT_EQ(w.e.physics().overlapCount(), expected) << "step " << s;
+    }
+}
+
+TEST(TriggerPairs, EnterInSceneOrderWhateverThePositions) {
+    World w;
+    w.frame = 0.02;
+    std::vector<Node*> movers;
+    w.open([&](Engine& en) {
+        Node* zone = en.createNode("zone");
+        zone->add<BoxCollider>([](BoxCollider& b) {
+            b.isTrigger = true;
+            b.size = {20, 2, 20};
+        });
+        zone->add<EngineProbe>([](EngineProbe& p) { p.label = "zone"; p.only = {"enter:c", "enter:a", "enter:b"}; });
+        for (const char* name : {"c", "a", "b"}) {
+            Node* m = en.createNode(name);
+            m->setPosition({-50, 0, 0});
+            m->add<BoxCollider>();
+            m->add<RigidBody>();
+            movers.push_back(m);
+        }
+    });
+    w.step();
+    movers[0]->setPosition({8, 0, 8});
+    movers[1]->setPosition({-8, 0, -8});
+    movers[2]->setPosition({0, 0, 0});
+    w.step();
+    EXPECT_EQ(trace(), (Lines{"zone.enter:c", "zone.enter:a", "zone.enter:b"}));
 }
