@@ -60,13 +60,18 @@ struct BareTicker : BareBase {
     void tick() override { ++ticks; }
 };
 
+// The bare loop's objects, either packed one after another or scattered in
+// memory the way a scene's components are: each followed by a filler
+// allocation about the size of the object data it lives among.
 struct BareObjects {
     std::vector<std::unique_ptr<BareBase>> owned;
+    std::vector<std::unique_ptr<char[]>> filler;
     std::vector<BareBase*> list;
-    explicit BareObjects(std::int64_t n) {
+    explicit BareObjects(std::int64_t n, bool scattered = false) {
         for (std::int64_t i = 0; i < n; ++i) {
             owned.push_back(std::make_unique<BareTicker>());
             list.push_back(owned.back().get());
+            if (scattered) filler.push_back(std::make_unique<char[]>(240 + static_cast<std::size_t>(i % 7) * 16));
         }
     }
     void frame() {
@@ -91,11 +96,16 @@ void BM_FrameCallbacks(benchmark::State& state) {
     e.stepFrames(3);
     for (auto _ : state) e.step(1.0 / 60);
     BareObjects bare(n);
+    BareObjects scattered(n, true);
     double base = bestNs([&] { bare.frame(); }, callsFor(n));
+    double baseScattered = bestNs([&] { scattered.frame(); }, callsFor(n));
     double eng = bestNs([&] { e.step(1.0 / 60); }, callsFor(n));
     state.counters["engineNs"] = eng;
     state.counters["baseNs"] = base;
     state.counters["ratio"] = eng / base;
+    // The goal's baseline: objects scattered in memory, as components are.
+    state.counters["scatteredBaseNs"] = baseScattered;
+    state.counters["ratioScattered"] = eng / baseScattered;
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_FrameCallbacks)->Arg(1000)->Arg(10000)->Arg(100000);
