@@ -254,7 +254,8 @@ void Global_Game_Objects::NextLevelCareer() {
     }
 }
 
-void Global_Game_Objects::NextStreetParking() {
+void Global_Game_Objects::nextLevelOrMenu(const char* scene) {
+    // Street parking and water land end at level 8: from there, back to the menu.
     engine().setTimeScale(1);
     leaveBanners();
     if (readLevel() > 7) {
@@ -262,19 +263,12 @@ void Global_Game_Objects::NextStreetParking() {
         return;
     }
     writeNextLevel();
-    load("Street Parking");
+    load(scene);
 }
 
-void Global_Game_Objects::NextWaterland() {
-    engine().setTimeScale(1);
-    leaveBanners();
-    if (readLevel() > 7) {
-        load("MainMenu");
-        return;
-    }
-    writeNextLevel();
-    load("BeachParking");
-}
+void Global_Game_Objects::NextStreetParking() { nextLevelOrMenu("Street Parking"); }
+
+void Global_Game_Objects::NextWaterland() { nextLevelOrMenu("BeachParking"); }
 
 void Global_Game_Objects::SkipCutScene() {
     if (auto* intro = Level_Start_CutScene::instance.get())

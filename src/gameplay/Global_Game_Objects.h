@@ -89,6 +89,7 @@ public:
 
 private:
     void leaveBanners();
+    void nextLevelOrMenu(const char* scene);
     void showHitPoints();
 };
 

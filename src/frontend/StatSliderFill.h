@@ -1,4 +1,5 @@
 #pragma once
+// The garage's stat bars (class Fill_Specs_Slider, the name scenes use).
 // Each time it is shown, empties the slider on its object and fills it back
 // up to the value the scene gave it, 0.009 per frame.
 

@@ -1,4 +1,4 @@
-#include "frontend/Fill_Specs_Slider.h"
+#include "frontend/StatSliderFill.h"
 
 #include "platform/engine.h"
 #include "platform/registry.h"
