@@ -314,26 +314,26 @@ private:
 
 // ---- the loader ----
 
-struct FieldSpec {
+struct FieldPlan {
     const FieldInfo* info;
     int order;
     const std::string* key;
     const FieldValue* value;
 };
 
-struct ComponentSpec {
+struct ComponentPlan {
     const TypeInfo* type = nullptr;
     bool enabled = true;
-    std::vector<FieldSpec> fields;
+    std::vector<FieldPlan> fields;
     Component* made = nullptr;
 };
 
-struct ObjectSpec {
+struct ObjectPlan {
     std::string id, name, tag = "Untagged", parentId;
     int parent = -1;
     Vec3 position{}, rotation{}, scale{1, 1, 1};
     bool shown = true, keep = false;
-    std::vector<ComponentSpec> components;
+    std::vector<ComponentPlan> components;
     std::vector<int> children;
     Node* node = nullptr;
 };
@@ -390,13 +390,13 @@ public:
         if (!objs) return fail("", "the file has no \"objects\" list");
         if (!objs->isArray()) return fail("/objects", "expected an array of objects");
         const auto& list = objs->asArray();
-        specs_.resize(list.size());
+        plans_.resize(list.size());
         ids_.reserve(list.size());
         for (std::size_t i = 0; i < list.size(); ++i)
-            if (!readObject(list[i], specs_[i], "/objects/" + std::to_string(i), static_cast<int>(i))) return false;
+            if (!readObject(list[i], plans_[i], "/objects/" + std::to_string(i), static_cast<int>(i))) return false;
         // Parents, now that every id is known.
-        for (std::size_t i = 0; i < specs_.size(); ++i) {
-            ObjectSpec& o = specs_[i];
+        for (std::size_t i = 0; i < plans_.size(); ++i) {
+            ObjectPlan& o = plans_[i];
             std::string p = "/objects/" + std::to_string(i);
             if (o.parentId.empty()) {
                 roots_.push_back(static_cast<int>(i));
@@ -406,21 +406,21 @@ public:
             if (it == ids_.end()) return fail(p + "/parent", "unknown object id \"" + o.parentId + "\"");
             o.parent = it->second;
             if (o.keep) return fail(p + "/keep", "only a root object (one without a parent) can be kept across loads");
-            specs_[static_cast<std::size_t>(o.parent)].children.push_back(static_cast<int>(i));
+            plans_[static_cast<std::size_t>(o.parent)].children.push_back(static_cast<int>(i));
         }
         // Cycles: walk up from every object; meeting an object of the same walk closes a loop.
-        std::vector<int> state(specs_.size(), 0);  // 0 new, 1 on this walk, 2 done
+        std::vector<int> state(plans_.size(), 0);  // 0 new, 1 on this walk, 2 done
         std::vector<int> walk;
-        for (std::size_t i = 0; i < specs_.size(); ++i) {
+        for (std::size_t i = 0; i < plans_.size(); ++i) {
             walk.clear();
             int k = static_cast<int>(i);
             while (k >= 0 && state[static_cast<std::size_t>(k)] == 0) {
                 state[static_cast<std::size_t>(k)] = 1;
                 walk.push_back(k);
-                k = specs_[static_cast<std::size_t>(k)].parent;
+                k = plans_[static_cast<std::size_t>(k)].parent;
             }
             if (k >= 0 && state[static_cast<std::size_t>(k)] == 1) {
-                auto at = [&](int x) -> const ObjectSpec& { return specs_[static_cast<std::size_t>(x)]; };
+                auto at = [&](int x) -> const ObjectPlan& { return plans_[static_cast<std::size_t>(x)]; };
                 std::string loop = "\"" + at(k).id + "\"";
                 for (int x = at(k).parent; x != k; x = at(x).parent) loop += " -> \"" + at(x).id + "\"";
                 loop += " -> \"" + at(k).id + "\"";
@@ -437,9 +437,9 @@ public:
         std::vector<int> stack;
         for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(*it);
         while (!stack.empty()) {
-            ObjectSpec& o = specs_[static_cast<std::size_t>(stack.back())];
+            ObjectPlan& o = plans_[static_cast<std::size_t>(stack.back())];
             stack.pop_back();
-            Node* parent = o.parent >= 0 ? specs_[static_cast<std::size_t>(o.parent)].node : nullptr;
+            Node* parent = o.parent >= 0 ? plans_[static_cast<std::size_t>(o.parent)].node : nullptr;
             Node* n = e_->createNode(o.name, parent);
             o.node = n;
             n->setTag(o.tag);
@@ -451,19 +451,19 @@ public:
             for (auto it = o.children.rbegin(); it != o.children.rend(); ++it) stack.push_back(*it);
         }
         // Components of every object, then their fields.
-        for (std::size_t i = 0; i < specs_.size(); ++i)
-            for (std::size_t c = 0; c < specs_[i].components.size(); ++c) {
-                ComponentSpec& cs = specs_[i].components[c];
-                cs.made = specs_[i].node->addByName(cs.type->name);
+        for (std::size_t i = 0; i < plans_.size(); ++i)
+            for (std::size_t c = 0; c < plans_[i].components.size(); ++c) {
+                ComponentPlan& cs = plans_[i].components[c];
+                cs.made = plans_[i].node->addByName(cs.type->name);
                 if (!cs.made)
                     return fail("/objects/" + std::to_string(i) + "/components/" + std::to_string(c) + "/type",
                                 "component type \"" + cs.type->name + "\" could not be made");
                 if (!cs.enabled) cs.made->setEnabled(false);
             }
-        for (std::size_t i = 0; i < specs_.size(); ++i)
-            for (std::size_t c = 0; c < specs_[i].components.size(); ++c) {
-                ComponentSpec& cs = specs_[i].components[c];
-                for (const FieldSpec& f : cs.fields) {
+        for (std::size_t i = 0; i < plans_.size(); ++i)
+            for (std::size_t c = 0; c < plans_[i].components.size(); ++c) {
+                ComponentPlan& cs = plans_[i].components[c];
+                for (const FieldPlan& f : cs.fields) {
                     reason_.clear();
                     bool ok = f.info->set(*cs.made, *f.value, *this);
                     if (!ok || !reason_.empty())
@@ -478,7 +478,7 @@ public:
     // ---- LoadContext ----
     Node* nodeById(const std::string& id) override {
         auto it = ids_.find(id);
-        return it == ids_.end() ? nullptr : specs_[static_cast<std::size_t>(it->second)].node;
+        return it == ids_.end() ? nullptr : plans_[static_cast<std::size_t>(it->second)].node;
     }
     Engine& engine() override { return *e_; }
     void fail(const std::string& reason) override {
@@ -520,7 +520,7 @@ private:
         return true;
     }
 
-    bool readObject(const FieldValue& j, ObjectSpec& o, const std::string& p, int index) {
+    bool readObject(const FieldValue& j, ObjectPlan& o, const std::string& p, int index) {
         if (!j.isObject()) return fail(p, "an object is {\"id\": ..., \"name\": ..., \"components\": [...]}");
         if (!checkUniqueKeys(j, p)) return false;
         bool named = false;
@@ -566,7 +566,7 @@ private:
         return true;
     }
 
-    bool readComponent(const FieldValue& j, ComponentSpec& cs, const std::string& p) {
+    bool readComponent(const FieldValue& j, ComponentPlan& cs, const std::string& p) {
         if (!j.isObject()) return fail(p, "a component is {\"type\": name, \"enabled\": bool, \"fields\": {...}}");
         if (!checkUniqueKeys(j, p)) return false;
         const FieldValue* type = j.member("type");
@@ -591,10 +591,10 @@ private:
                     if (!info)
                         return fail(at + "/" + escapeToken(fk), "unknown field \"" + fk + "\" of " + cs.type->name);
                     int rank = static_cast<int>(std::find(order.begin(), order.end(), info) - order.begin());
-                    cs.fields.push_back(FieldSpec{info, rank, &fk, &fv});
+                    cs.fields.push_back(FieldPlan{info, rank, &fk, &fv});
                 }
                 std::stable_sort(cs.fields.begin(), cs.fields.end(),
-                                 [](const FieldSpec& a, const FieldSpec& b) { return a.order < b.order; });
+                                 [](const FieldPlan& a, const FieldPlan& b) { return a.order < b.order; });
             } else if (!isComment(k)) {
                 return fail(at, "unknown key \"" + k + "\" of a component (expected \"type\", \"enabled\", \"fields\")");
             }
@@ -620,7 +620,7 @@ private:
     Engine* e_;
     const std::string& text_;
     FieldValue root_;
-    std::vector<ObjectSpec> specs_;
+    std::vector<ObjectPlan> plans_;
     std::vector<int> roots_;
     std::unordered_map<std::string, int> ids_;
     std::unordered_map<const TypeInfo*, std::vector<const FieldInfo*>> order_;
