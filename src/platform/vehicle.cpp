@@ -218,7 +218,14 @@ void PedalButton::onPointerUp() {
 void FollowCamera::onLateFrame() {
     Node* t = target.get();
     if (!t) {
-        if (auto* v = engine().findComponent<VehicleController>()) t = &v->node();
+        // Without a set target, follow the scene's vehicle; searching the
+        // scene every frame would cost more than the rest of the frame.
+        Node* cached = found_.get();
+        if (!cached || !cached->activeInTree()) {
+            auto* v = engine().findComponent<VehicleController>();
+            found_ = v ? &v->node() : nullptr;
+        }
+        t = found_.get();
     }
     if (!t) return;
     Vec3 back = t->forward();

@@ -123,6 +123,9 @@ public:
     float damping = 6;       // per second; 0 snaps
     void SetHeight(float h) { height = h; }
     void onLateFrame() override;
+
+private:
+    Ref<Node> found_;  // the scene's vehicle, while `target` is unset
 };
 
 }  // namespace eng
