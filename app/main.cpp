@@ -7,10 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/playtest.h"
-#include "platform/scenefile.h"
+#include "store/store.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "playtest/playtest.h"
+#include "scene/scenefile.h"
 #include "progress/GameSettings.h"
 #include "progress/SceneList.h"
 
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
     if (memoryStore) {
         engine.setStore(eng::ProgressStore::inMemory());
     } else {
-        auto opened = eng::ProgressStore::openFile(eng::ProgressStore::defaultPath(storePath));
+        auto opened = eng::openStoreFile(eng::defaultStorePath(storePath));
         if (!opened.problem.empty()) std::fprintf(stderr, "busgame: %s\n", opened.problem.c_str());
         engine.setStore(std::move(opened.store));
     }

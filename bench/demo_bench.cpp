@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/playtest.h"
-#include "platform/scenefile.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "playtest/playtest.h"
+#include "scene/scenefile.h"
 #include "progress/SceneList.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <new>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/registry.h"
-#include "platform/render.h"
-#include "platform/scenefile.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/registry.h"
+#include "engine/render.h"
+#include "scene/scenefile.h"
 
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 // Counts heap allocations, so the frame benchmark can show that a frame of a

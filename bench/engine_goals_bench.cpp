@@ -19,10 +19,10 @@
 #include <random>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/registry.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/registry.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/store.h"
+#include "store/store.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ BENCHMARK(BM_ReadString);
 // Frame with five changed keys, committed to a file store.
 void BM_FrameOfFiveWritesToFile(benchmark::State& state) {
     ScratchDir dir;
-    auto opened = eng::ProgressStore::openFile((dir.path / "progress.db").string());
+    auto opened = eng::openStoreFile((dir.path / "progress.db").string());
     if (!opened.problem.empty()) {
         state.SkipWithError(opened.problem.c_str());
         return;
@@ -94,7 +94,7 @@ BENCHMARK(BM_FrameOfFiveWritesToFile);
 // The same frame when the game rewrites values it already holds.
 void BM_FrameOfUnchangedWritesToFile(benchmark::State& state) {
     ScratchDir dir;
-    auto opened = eng::ProgressStore::openFile((dir.path / "progress.db").string());
+    auto opened = eng::openStoreFile((dir.path / "progress.db").string());
     auto& store = *opened.store;
     for (auto _ : state) {
         store.writeInt("Coins", 100);
@@ -110,7 +110,7 @@ BENCHMARK(BM_FrameOfUnchangedWritesToFile);
 // Cost of the checkpoint at a scene load after a minute of frames with writes.
 void BM_CheckpointAfterAMinute(benchmark::State& state) {
     ScratchDir dir;
-    auto opened = eng::ProgressStore::openFile((dir.path / "progress.db").string());
+    auto opened = eng::openStoreFile((dir.path / "progress.db").string());
     auto& store = *opened.store;
     std::int32_t frame = 0;
     for (auto _ : state) {
@@ -129,7 +129,7 @@ BENCHMARK(BM_CheckpointAfterAMinute)->Unit(benchmark::kMillisecond);
 // store. Goal: median under 30 us.
 void BM_CommitFrameWrites(benchmark::State& state) {
     ScratchDir dir;
-    auto opened = eng::ProgressStore::openFile((dir.path / "progress.db").string());
+    auto opened = eng::openStoreFile((dir.path / "progress.db").string());
     if (!opened.problem.empty()) {
         state.SkipWithError(opened.problem.c_str());
         return;
@@ -166,7 +166,7 @@ BENCHMARK(BM_CommitFrameWrites)->Arg(1)->Arg(10);
 void BM_LongestCommitOverAGame(benchmark::State& state) {
     for (auto _ : state) {
         ScratchDir dir;
-        auto opened = eng::ProgressStore::openFile((dir.path / "progress.db").string());
+        auto opened = eng::openStoreFile((dir.path / "progress.db").string());
         if (!opened.problem.empty()) {
             state.SkipWithError(opened.problem.c_str());
             return;

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/registry.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/registry.h"
 #include "progress/UnlockRule.h"
 
 namespace game {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/component.h"
-#include "platform/mobileads.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "packages/mobileads.h"
+#include "engine/ref.h"
 
 namespace game {
 

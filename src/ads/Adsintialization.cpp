@@ -1,8 +1,8 @@
 #include "ads/Adsintialization.h"
 
-#include "platform/engine.h"
-#include "platform/registry.h"
-#include "platform/videoads.h"
+#include "engine/engine.h"
+#include "engine/registry.h"
+#include "packages/videoads.h"
 
 namespace game {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/component.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/ref.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #include "ads/ChangeAds.h"
 
-#include "platform/engine.h"
-#include "platform/registry.h"
+#include "engine/engine.h"
+#include "engine/registry.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The quit button's handler.
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #include "dressing/AI_Vehicle_Tyre_Rotate.h"
 
-#include "platform/node.h"
-#include "platform/registry.h"
+#include "engine/node.h"
+#include "engine/registry.h"
 
 namespace game {
 

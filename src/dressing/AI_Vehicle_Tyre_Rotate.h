@@ -3,7 +3,7 @@
 // axis. Traffic helpers disable and enable these to stop and restart the
 // wheels of a waiting vehicle.
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace game {
 

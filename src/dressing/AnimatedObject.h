@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/math.h"
+#include "engine/component.h"
+#include "engine/math.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 // A slowly turning camera: pivots about its own position around the world's
 // downward axis at a rate in degrees per second of game time.
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #include "dressing/DisableMainUiCanvas.h"
 
-#include "platform/engine.h"
-#include "platform/registry.h"
+#include "engine/engine.h"
+#include "engine/registry.h"
 
 namespace game {
 

@@ -1,9 +1,9 @@
 #pragma once
 // Hides the main UI canvas whenever its own object is shown.
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
 
 namespace game {
 

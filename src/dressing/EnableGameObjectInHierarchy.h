@@ -4,10 +4,10 @@
 // acts at whichever comes first, so the reveal also happens while the game
 // is paused.
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #include "dressing/FadeEnableFalse.h"
 
-#include "platform/node.h"
-#include "platform/registry.h"
+#include "engine/node.h"
+#include "engine/registry.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Lets a scene (a fade animation's end) hide the fade's own object.
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #include "dressing/Nos_Particles.h"
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/registry.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/registry.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Notes in the log, every frame the "n" key is held, that the boost key is down.
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 // Turns its object every frame about the chosen local axes by a fixed angle
 // per frame (so the visible spin follows the frame rate).
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Turns its object every frame by fixed Euler angles (degrees per frame).
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace game {
 

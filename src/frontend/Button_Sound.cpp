@@ -1,9 +1,9 @@
 #include "frontend/Button_Sound.h"
 
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/registry.h"
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/registry.h"
 
 namespace game {
 

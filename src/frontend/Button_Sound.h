@@ -2,8 +2,8 @@
 // Plays the shared click sound (the audio source of the object named
 // "Button_Sound") when its UI element is pressed.
 
-#include "platform/component.h"
-#include "platform/ui.h"
+#include "engine/component.h"
+#include "engine/ui.h"
 
 namespace game {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/math.h"
-#include "platform/registry.h"
-#include "platform/render.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/math.h"
+#include "engine/registry.h"
+#include "engine/render.h"
 
 namespace game {
 

@@ -3,9 +3,9 @@
 // when left alone, faster in the direction of a one-finger swipe, which also
 // narrows the view towards 50 degrees; letting go widens it back to 60.
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #include "frontend/DailyRewardUI.h"
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/ui.h"
 
 namespace game {
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/ref.h"
-#include "platform/registry.h"
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/ref.h"
+#include "engine/registry.h"
 
 namespace eng {
 class Sprite;

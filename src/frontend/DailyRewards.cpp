@@ -10,9 +10,9 @@
 #include <limits>
 
 #include "frontend/MainMenuController.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/store.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "store/store.h"
 
 namespace game {
 

@@ -13,9 +13,9 @@
 
 #include "frontend/DailyRewardUI.h"
 #include "frontend/RoundTripTime.h"
-#include "platform/component.h"
-#include "platform/ref.h"
-#include "platform/registry.h"
+#include "engine/component.h"
+#include "engine/ref.h"
+#include "engine/registry.h"
 
 namespace eng {
 class UiText;

@@ -10,9 +10,9 @@
 
 #include "frontend/DailyRewardUI.h"
 #include "frontend/DailyRewards.h"
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
 
 namespace eng {
 class Canvas;

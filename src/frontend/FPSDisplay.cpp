@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/registry.h"
+#include "engine/engine.h"
+#include "engine/registry.h"
 
 namespace game {
 

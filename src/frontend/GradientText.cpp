@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/registry.h"
+#include "engine/registry.h"
 
 namespace game {
 

@@ -2,8 +2,8 @@
 // Recolours a UI text's vertices with a two-colour ramp across the text's
 // extent, bottom to top or left to right; the text's own colour is replaced.
 
-#include "platform/math.h"
-#include "platform/ui.h"
+#include "engine/math.h"
+#include "engine/ui.h"
 
 namespace game {
 

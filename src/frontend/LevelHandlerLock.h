@@ -3,8 +3,8 @@
 // ("Level_unlock<n>" = "T"). It looks once, before its first frame; buttons
 // without the flag stay as the scene made them.
 
-#include "platform/component.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/ref.h"
 
 namespace eng {
 class UiButton;

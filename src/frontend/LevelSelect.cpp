@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/registry.h"
-#include "platform/sceneloader.h"
-#include "platform/store.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/registry.h"
+#include "packages/sceneloader.h"
+#include "store/store.h"
+#include "engine/ui.h"
 
 namespace game {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
-#include "platform/videoads.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
+#include "packages/videoads.h"
 
 namespace eng {
 class UiText;

@@ -13,9 +13,9 @@
 #include <limits>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/registry.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/registry.h"
 
 namespace game {
 

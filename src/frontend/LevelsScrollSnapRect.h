@@ -6,13 +6,13 @@
 
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/node.h"
-#include "platform/ref.h"
-#include "platform/render.h"
-#include "platform/routine.h"
-#include "platform/ui.h"
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/node.h"
+#include "engine/ref.h"
+#include "engine/render.h"
+#include "engine/routine.h"
+#include "engine/ui.h"
 
 namespace game {
 

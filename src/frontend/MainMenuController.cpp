@@ -5,11 +5,11 @@
 
 #include "ads/AdsScript.h"
 #include "frontend/CameraMove2.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/registry.h"
-#include "platform/sceneloader.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/registry.h"
+#include "packages/sceneloader.h"
+#include "engine/ui.h"
 #include "progress/GameSettings.h"
 
 // Set-up order matters: each step reads the store after the writes of the

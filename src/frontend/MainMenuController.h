@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 
 namespace game {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/registry.h"
-#include "platform/store.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/registry.h"
+#include "store/store.h"
+#include "engine/ui.h"
 #include "progress/GameSettings.h"
 
 namespace game {

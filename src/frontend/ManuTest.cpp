@@ -1,8 +1,8 @@
 #include "frontend/ManuTest.h"
 
-#include "platform/engine.h"
-#include "platform/registry.h"
-#include "platform/store.h"
+#include "engine/engine.h"
+#include "engine/registry.h"
+#include "store/store.h"
 
 namespace game {
 

@@ -2,9 +2,9 @@
 // A test menu: cycles three trucks (each writes "Vehicle" as it comes on
 // show) and starts the chosen level at build position 1.
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #pragma once
 // Scrolls the texture of the UI image on its object sideways with game time.
 
-#include "platform/component.h"
-#include "platform/math.h"
+#include "engine/component.h"
+#include "engine/math.h"
 
 namespace game {
 

@@ -2,8 +2,8 @@
 // Lowers the rendering resolution once per run, remembering the screen's own
 // size in the store. Its object is kept across scene loads.
 
-#include "platform/component.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/ref.h"
 
 namespace game {
 

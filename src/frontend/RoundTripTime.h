@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/app.h"
+#include "engine/app.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 // step. The renderer gets a material of its own first, so that other objects
 // sharing the material are not scrolled with it.
 
-#include "platform/component.h"
-#include "platform/render.h"
+#include "engine/component.h"
+#include "engine/render.h"
 
 namespace game {
 

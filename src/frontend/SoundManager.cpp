@@ -1,8 +1,8 @@
 #include "frontend/SoundManager.h"
 
-#include "platform/engine.h"
-#include "platform/node.h"
-#include "platform/registry.h"
+#include "engine/engine.h"
+#include "engine/node.h"
+#include "engine/registry.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 // kept for the whole run; a later one still applies the setting and then
 // destroys its own object, so every scene that carries one re-applies it.
 
-#include "platform/component.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/ref.h"
 
 namespace game {
 

@@ -2,10 +2,10 @@
 // The sound on/off button: flips the global pause of all audio, remembers the
 // choice in "SoundOnOrOff" and shows the matching sprite.
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
-#include "platform/render.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
+#include "engine/render.h"
 
 namespace game {
 

@@ -3,10 +3,10 @@
 // Each time it is shown, empties the slider on its object and fills it back
 // up to the value the scene gave it, 0.009 per frame.
 
-#include "platform/component.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
-#include "platform/ui.h"
+#include "engine/component.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
+#include "engine/ui.h"
 
 namespace game {
 

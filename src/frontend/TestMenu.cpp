@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/registry.h"
-#include "platform/store.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/registry.h"
+#include "store/store.h"
 
 namespace game {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/audio.h"
-#include "platform/log.h"
-#include "platform/registry.h"
-#include "platform/ui.h"
+#include "engine/audio.h"
+#include "engine/log.h"
+#include "engine/registry.h"
+#include "engine/ui.h"
 
 namespace game {
 

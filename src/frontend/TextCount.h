@@ -3,7 +3,7 @@
 // above 50 counts up over the last 50, one per frame; a smaller one shows at
 // once. Any audio on the object loops while counting. Removes itself when done.
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #include "frontend/UI_SlideIn.h"
 
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/registry.h"
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/registry.h"
 
 namespace game {
 

@@ -3,11 +3,11 @@
 // screen (five screen widths sideways) away from where it now is and, after a
 // delay, glides back towards its rest position with a smoothstep blend.
 
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
-#include "platform/ui.h"
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
+#include "engine/ui.h"
 
 namespace game {
 

@@ -1,10 +1,10 @@
 #include "frontend/flasher.h"
 
-#include "platform/engine.h"
-#include "platform/math.h"
-#include "platform/registry.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/math.h"
+#include "engine/registry.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 // triangle wave of game time: a sprite from grey, a mesh or a light from red,
 // and a UI group's transparency between 0.4 and 1.
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace game {
 

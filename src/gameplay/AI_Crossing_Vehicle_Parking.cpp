@@ -1,11 +1,11 @@
 #include "gameplay/AI_Crossing_Vehicle_Parking.h"
 
 #include "dressing/AI_Vehicle_Tyre_Rotate.h"
-#include "platform/animation.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/pathfollow.h"
-#include "platform/registry.h"
+#include "packages/animation.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "packages/pathfollow.h"
+#include "engine/registry.h"
 
 namespace game {
 

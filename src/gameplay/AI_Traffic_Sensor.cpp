@@ -2,11 +2,11 @@
 
 #include "dressing/AI_Vehicle_Tyre_Rotate.h"
 #include "gameplay/AI_Crossing_Vehicle_Parking.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/pathfollow.h"
-#include "platform/physics.h"
-#include "platform/registry.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "packages/pathfollow.h"
+#include "engine/physics.h"
+#include "engine/registry.h"
 
 namespace game {
 

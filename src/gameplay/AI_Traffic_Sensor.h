@@ -2,8 +2,8 @@
 // A sensor in front of a traffic vehicle: while the player's bus stands in
 // it, the vehicle waits with its wheels still; when the bus leaves, it drives on.
 
-#include "platform/component.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/ref.h"
 
 namespace game {
 

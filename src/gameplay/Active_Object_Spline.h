@@ -2,9 +2,9 @@
 // A one-shot trigger that sets a waiting traffic vehicle moving when the
 // player's bus arrives; until then the vehicle's wheels stand still.
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
 
 namespace game {
 

@@ -2,12 +2,12 @@
 
 #include "ads/AdsScript.h"
 #include "gameplay/GamePlay_Sound_Manager.h"
-#include "platform/camshake.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/registry.h"
-#include "platform/render.h"
+#include "packages/camshake.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/registry.h"
+#include "engine/render.h"
 
 namespace game {
 

@@ -3,10 +3,10 @@
 // level fails, with the blast, a shake of the view, a camera on the wreck,
 // the narrator's two lines and finally the failure panel.
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
 
 namespace eng {
 class CameraShaker;

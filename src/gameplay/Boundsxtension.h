@@ -1,7 +1,7 @@
 #pragma once
 // The containment test every parking watcher shares.
 
-#include "platform/math.h"
+#include "engine/math.h"
 
 namespace game {
 

@@ -1,9 +1,9 @@
 #include "gameplay/Bridge_Cam_Height.h"
 
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/registry.h"
-#include "platform/vehicle.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
+#include "engine/registry.h"
+#include "packages/vehicle.h"
 
 namespace game {
 

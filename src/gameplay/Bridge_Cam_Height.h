@@ -2,8 +2,8 @@
 // Under a low structure the follow camera comes down close above the bus,
 // and goes back up to its usual height when the bus is out again.
 
-#include "platform/component.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/ref.h"
 
 namespace eng {
 class FollowCamera;

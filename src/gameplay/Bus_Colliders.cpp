@@ -1,8 +1,8 @@
 #include "gameplay/Bus_Colliders.h"
 
 #include "gameplay/GamePlay_Sound_Manager.h"
-#include "platform/engine.h"
-#include "platform/registry.h"
+#include "engine/engine.h"
+#include "engine/registry.h"
 
 namespace game {
 

@@ -3,9 +3,9 @@
 // passengers walk to and from the door and the bus's close-up camera, and
 // asks for the opening narration.
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
 
 namespace game {
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "platform/node.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
+#include "engine/node.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
 
 namespace game::flight {
 

@@ -9,13 +9,13 @@
 
 #include "ads/AdsScript.h"
 #include "gameplay/GamePlay_Sound_Manager.h"
-#include "platform/animation.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/node.h"
-#include "platform/pathfollow.h"
-#include "platform/physics.h"
-#include "platform/render.h"
+#include "packages/animation.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "packages/pathfollow.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 
 namespace game::career {
 
@@ -66,7 +66,7 @@ inline void switchOffStop(eng::Component& stop, bool renderer) {
 }  // namespace game::career
 
 #include "gameplay/Global_Game_Objects.h"
-#include "platform/ui.h"
+#include "engine/ui.h"
 
 namespace game::career {
 

@@ -1,10 +1,10 @@
 #include "gameplay/CheckPoint_Trigger.h"
 
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/registry.h"
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/registry.h"
 
 namespace game {
 

@@ -3,9 +3,9 @@
 // reveals the next checkpoint and disappears. A last checkpoint disappears
 // when anything at all drives into it.
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
 
 namespace game {
 

@@ -2,10 +2,10 @@
 // A generic watcher on a body: reports once the body lies wholly inside a
 // trigger volume it has entered.
 
-#include "platform/component.h"
-#include "platform/physics.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
+#include "engine/component.h"
+#include "engine/physics.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
 
 namespace game {
 

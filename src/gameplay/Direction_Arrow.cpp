@@ -1,9 +1,9 @@
 #include "gameplay/Direction_Arrow.h"
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/registry.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/registry.h"
 
 namespace game {
 

@@ -3,9 +3,9 @@
 // turns towards it and a marker sits on it; reached by the bus, it passes
 // both on to the next target and flashes a picture for two seconds.
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
 
 namespace game {
 

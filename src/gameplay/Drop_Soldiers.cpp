@@ -3,7 +3,7 @@
 #include "gameplay/Bus_Colliders.h"
 #include "gameplay/CareerStop.h"
 #include "gameplay/Game_Manager.h"
-#include "platform/registry.h"
+#include "engine/registry.h"
 #include "progress/UnlockRule.h"
 
 namespace game {

@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
 
 namespace game {
 

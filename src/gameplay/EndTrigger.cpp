@@ -1,9 +1,9 @@
 #include "gameplay/EndTrigger.h"
 
 #include "gameplay/Boundsxtension.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/registry.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/registry.h"
 
 namespace game {
 

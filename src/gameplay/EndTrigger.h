@@ -3,11 +3,11 @@
 // drives in, green when the bus lies wholly inside; ready to watch again
 // 7.2 seconds after turning green.
 
-#include "platform/component.h"
-#include "platform/physics.h"
-#include "platform/ref.h"
-#include "platform/render.h"
-#include "platform/routine.h"
+#include "engine/component.h"
+#include "engine/physics.h"
+#include "engine/ref.h"
+#include "engine/render.h"
+#include "engine/routine.h"
 
 namespace game {
 

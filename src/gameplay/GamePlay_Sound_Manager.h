@@ -3,13 +3,13 @@
 // a voice clip and typed into the message panel after a delay, plus the
 // scene's background sound and the soldiers' footsteps.
 
-#include "platform/audio.h"
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
-#include "platform/render.h"
-#include "platform/routine.h"
-#include "platform/ui.h"
+#include "engine/audio.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
+#include "engine/render.h"
+#include "engine/routine.h"
+#include "engine/ui.h"
 
 namespace game {
 

@@ -5,11 +5,11 @@
 #include "ads/AdsScript.h"
 #include "frontend/MainMenuController.h"
 #include "progress/UnlockRule.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/registry.h"
-#include "platform/sceneloader.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/registry.h"
+#include "packages/sceneloader.h"
+#include "engine/ui.h"
 
 namespace game {
 

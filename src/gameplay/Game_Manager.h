@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
-#include "platform/videoads.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
+#include "packages/videoads.h"
 
 namespace eng {
 class UiText;

@@ -3,9 +3,9 @@
 // frame; reached by the bus, it hands the arrow on to the next checkpoint,
 // or removes the arrow at the end of the route.
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
 
 namespace game {
 

@@ -7,11 +7,11 @@
 #include "ads/AdsScript.h"
 #include "gameplay/CameraFlight.h"
 #include "gameplay/Global_Game_Objects.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/registry.h"
-#include "platform/render.h"
-#include "platform/vehicle.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/registry.h"
+#include "engine/render.h"
+#include "packages/vehicle.h"
 #include "progress/UnlockRule.h"
 
 namespace game {

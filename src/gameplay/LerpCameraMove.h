@@ -1,11 +1,11 @@
 #pragma once
 // One straight camera move between two given transforms, started by a call.
 
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/node.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/node.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 // A plain gate: each time the bus drives up, its animator is switched on,
 // which plays the opening.
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 #include "gameplay/CareerStop.h"
 #include "progress/UnlockRule.h"
 #include "gameplay/Player_Bus_Script.h"
-#include "platform/registry.h"
+#include "engine/registry.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 
 #include "gameplay/CareerStop.h"
 #include "progress/UnlockRule.h"
-#include "platform/registry.h"
+#include "engine/registry.h"
 
 namespace game {
 

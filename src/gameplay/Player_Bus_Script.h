@@ -6,12 +6,12 @@
 
 #include <vector>
 
-#include "platform/camshake.h"
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/physics.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
+#include "packages/camshake.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/physics.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
 
 namespace game {
 

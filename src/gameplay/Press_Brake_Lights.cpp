@@ -1,8 +1,8 @@
 #include "gameplay/Press_Brake_Lights.h"
 
 #include "gameplay/Player_Bus_Script.h"
-#include "platform/engine.h"
-#include "platform/registry.h"
+#include "engine/engine.h"
+#include "engine/registry.h"
 
 namespace game {
 

@@ -2,8 +2,8 @@
 // On the brake and reverse buttons: lights the bus's brake lamps while the
 // button is held, and the reversing lamps too on the reverse button.
 
-#include "platform/component.h"
-#include "platform/ui.h"
+#include "engine/component.h"
+#include "engine/ui.h"
 
 namespace game {
 

@@ -1,9 +1,9 @@
 #include "gameplay/Soldier_Find_Bus_Path.h"
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/pathfollow.h"
-#include "platform/registry.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "packages/pathfollow.h"
+#include "engine/registry.h"
 
 namespace game {
 

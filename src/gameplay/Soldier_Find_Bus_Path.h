@@ -2,8 +2,8 @@
 // Puts the soldier group's path mover on the scene's path (the bus's path,
 // which the bus carries with it), found when the level starts.
 
-#include "platform/component.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/ref.h"
 
 namespace eng {
 class PathContainer;

@@ -3,11 +3,11 @@
 // the follow camera, while the bus is held still; then the follow camera and
 // the driving controls take over.
 
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/node.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/node.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
 
 namespace eng {
 class RigidBody;

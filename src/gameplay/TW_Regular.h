@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/routine.h"
+#include "engine/component.h"
+#include "engine/routine.h"
 
 namespace game {
 

@@ -3,10 +3,10 @@
 // yellow, green with the driving controls hidden, then hides itself. It
 // runs in real time, so a pause of the game does not hold it up.
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
 
 namespace game {
 

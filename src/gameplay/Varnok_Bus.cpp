@@ -1,6 +1,6 @@
 #include "gameplay/Varnok_Bus.h"
 
-#include "platform/registry.h"
+#include "engine/registry.h"
 
 namespace game {
 

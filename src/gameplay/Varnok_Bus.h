@@ -1,9 +1,9 @@
 #pragma once
 // Holder of a bus's close-up camera, reachable through `instance`.
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
 
 namespace game {
 

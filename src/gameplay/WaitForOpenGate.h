@@ -2,10 +2,10 @@
 // A gate that makes the bus wait: on arrival a sign asks the driver to
 // wait, and half a second of game time later the gate opens. Once only.
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
 
 namespace eng {
 class Animator;

@@ -1,11 +1,11 @@
 #include "gameplay/Wait_For_Traffic_Cross.h"
 
-#include "platform/animation.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/pathfollow.h"
-#include "platform/physics.h"
-#include "platform/registry.h"
+#include "packages/animation.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "packages/pathfollow.h"
+#include "engine/physics.h"
+#include "engine/registry.h"
 
 namespace game {
 

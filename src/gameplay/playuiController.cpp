@@ -1,9 +1,9 @@
 #include "gameplay/playuiController.h"
 
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/registry.h"
-#include "platform/ui.h"
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/registry.h"
+#include "engine/ui.h"
 
 // Scene requests are queued by the engine and the last one of a frame wins, so
 // the operations below that request more than one scene end where their last

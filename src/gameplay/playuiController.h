@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
 
 namespace eng {
 class Sprite;

@@ -1,7 +1,7 @@
 #include "gameplay/playuiSteering.h"
 
-#include "platform/registry.h"
-#include "platform/ui.h"
+#include "engine/registry.h"
+#include "engine/ui.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 // which scheme a press stands for is not settled yet, so nothing reads the
 // count and the pictures are kept for when it is.
 
-#include "platform/component.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/ref.h"
 
 namespace eng {
 class Sprite;

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/registry.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/registry.h"
+#include "engine/ui.h"
 
 namespace game {
 

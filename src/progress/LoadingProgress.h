@@ -3,8 +3,8 @@
 // full, loads the scene at build position `nextScene` once. It counts to
 // `PeakValue`, so only a peak of 100 or more ever fills the bar.
 
-#include "platform/component.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/ref.h"
 
 namespace eng {
 class UiSlider;

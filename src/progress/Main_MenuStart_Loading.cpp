@@ -1,8 +1,8 @@
 #include "progress/Main_MenuStart_Loading.h"
 
 #include "ads/AdsScript.h"
-#include "platform/engine.h"
-#include "platform/registry.h"
+#include "engine/engine.h"
+#include "engine/registry.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 // covers the menu for 2 seconds; on every other menu start it goes at once.
 // Either way the menu's top banner follows.
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace game {
 

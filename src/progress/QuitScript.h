@@ -1,9 +1,9 @@
 #pragma once
 // Offers to quit when the device's back key is pressed.
 
-#include "platform/component.h"
-#include "platform/node.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/node.h"
+#include "engine/ref.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #include "progress/SceneList.h"
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "engine/engine.h"
+#include "engine/log.h"
 
 namespace game {
 

@@ -1,9 +1,9 @@
 #include "progress/SplashScript.h"
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/registry.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/registry.h"
+#include "engine/ui.h"
 
 namespace game {
 

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "platform/component.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
+#include "engine/component.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
 
 namespace eng {
 class UiText;

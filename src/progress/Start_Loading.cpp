@@ -1,8 +1,8 @@
 #include "progress/Start_Loading.h"
 
-#include "platform/engine.h"
-#include "platform/registry.h"
-#include "platform/sceneloader.h"
+#include "engine/engine.h"
+#include "engine/registry.h"
+#include "packages/sceneloader.h"
 
 namespace game {
 

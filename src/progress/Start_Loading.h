@@ -2,7 +2,7 @@
 // The start loading scene: leaves the flag that the main menu's start overlay
 // looks for and hands over to the main menu through the scene loader.
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace game {
 

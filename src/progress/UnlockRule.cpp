@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 namespace game {
 

@@ -4,10 +4,10 @@
 
 #include "ads/AdsScript.h"
 #include "ads/Adsintialization.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/mobileads.h"
-#include "platform/videoads.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "packages/mobileads.h"
+#include "packages/videoads.h"
 
 using namespace eng;
 using game::AdsScript;

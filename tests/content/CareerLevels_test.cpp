@@ -7,8 +7,8 @@
 
 #include "ContentWorld.h"
 #include "dressing/AI_Vehicle_Tyre_Rotate.h"
-#include "platform/animation.h"
-#include "platform/pathfollow.h"
+#include "packages/animation.h"
+#include "packages/pathfollow.h"
 
 using content::World;
 

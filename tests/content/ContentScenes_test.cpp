@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "ContentWorld.h"
-#include "platform/registry.h"
+#include "engine/registry.h"
 
 namespace fs = std::filesystem;
 using content::World;

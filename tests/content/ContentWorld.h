@@ -13,12 +13,12 @@
 #include <string>
 
 #include "frontend/MainMenuController.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/scenefile.h"
-#include "platform/ui.h"
-#include "platform/vehicle.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "scene/scenefile.h"
+#include "engine/ui.h"
+#include "packages/vehicle.h"
 #include "progress/SceneList.h"
 
 namespace content {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "dressing/AnimatedObject.h"
-#include "platform/engine.h"
-#include "platform/scenefile.h"
+#include "engine/engine.h"
+#include "scene/scenefile.h"
 
 using namespace eng;
 using game::AnimatedObject;

@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <functional>
 
+#include "store/store.h"
 #include "dressing/TextureChanger.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/render.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/render.h"
 
 using namespace eng;
 using game::TextureChanger;
@@ -82,7 +83,7 @@ TEST(TextureChanger, ThemeCyclesGreenSnowDirtAcrossRuns) {
     for (const Run& r : runs) {
         SCOPED_TRACE(r.sky);
         Engine e;
-        auto opened = ProgressStore::openFile(path);
+        auto opened = openStoreFile(path);
         ASSERT_TRUE(opened.problem.empty()) << opened.problem;
         e.setStore(std::move(opened.store));
         Log::clear();

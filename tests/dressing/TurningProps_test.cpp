@@ -7,9 +7,9 @@
 #include "dressing/Nos_Particles.h"
 #include "dressing/Rotate.h"
 #include "dressing/RotateMe.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/registry.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/registry.h"
 
 using namespace eng;
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/ui.h"
 
 using namespace eng;
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "frontend/CameraMove2.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/render.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/render.h"
 
 using namespace eng;
 using game::CameraMove2;

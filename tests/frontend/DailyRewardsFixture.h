@@ -13,9 +13,9 @@
 #include "frontend/DailyRewardsInterface.h"
 #include "frontend/MainMenuController.h"
 #include "frontend/RoundTripTime.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/ui.h"
 
 namespace dailytest {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "frontend/LevelHandlerLock.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/ui.h"
 
 using game::LevelHandlerLock;
 

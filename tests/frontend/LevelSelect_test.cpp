@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "frontend/LevelSelect.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/registry.h"
-#include "platform/sceneloader.h"
-#include "platform/ui.h"
-#include "platform/videoads.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/registry.h"
+#include "packages/sceneloader.h"
+#include "engine/ui.h"
+#include "packages/videoads.h"
 
 using game::LevelSelect;
 

@@ -3,10 +3,10 @@
 #include "ads/AdsScript.h"
 #include "frontend/CameraMove2.h"
 #include "frontend/MainMenuController.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/sceneloader.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "packages/sceneloader.h"
+#include "engine/ui.h"
 #include "progress/GameSettings.h"
 
 using namespace eng;

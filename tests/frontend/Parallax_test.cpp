@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 
 using namespace eng;
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/render.h"
+#include "engine/engine.h"
+#include "engine/render.h"
 
 using namespace eng;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/TestMenu.h"
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 using game::TestMenu;
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 
 using namespace eng;
 using game::UI_SlideIn;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 
 using namespace eng;
 

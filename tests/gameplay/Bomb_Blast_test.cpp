@@ -2,9 +2,9 @@
 
 #include "CareerTestWorld.h"
 #include "gameplay/Bomb_Blast.h"
-#include "platform/camshake.h"
-#include "platform/log.h"
-#include "platform/render.h"
+#include "packages/camshake.h"
+#include "engine/log.h"
+#include "engine/render.h"
 
 using namespace eng;
 using namespace careertest;

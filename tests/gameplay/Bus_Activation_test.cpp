@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "gameplay/Bus_Activation.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "engine/engine.h"
+#include "engine/log.h"
 
 using namespace eng;
 using game::Bus_Activation;

@@ -3,10 +3,10 @@
 #include "gameplay/Bus_Colliders.h"
 #include "gameplay/GamePlay_Sound_Manager.h"
 #include "gameplay/Varnok_Bus.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/ui.h"
 
 using namespace eng;
 using game::Bus_Colliders;

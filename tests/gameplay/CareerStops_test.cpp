@@ -10,8 +10,8 @@
 #include "gameplay/Player_Bus_Script.h"
 #include "gameplay/Pick_Children.h"
 #include "gameplay/Pick_Soldiers.h"
-#include "platform/pathfollow.h"
-#include "platform/render.h"
+#include "packages/pathfollow.h"
+#include "engine/render.h"
 
 using namespace eng;
 using namespace careertest;

@@ -6,12 +6,12 @@
 
 #include "ads/AdsScript.h"
 #include "gameplay/GamePlay_Sound_Manager.h"
-#include "platform/animation.h"
-#include "platform/audio.h"
-#include "platform/ui.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
+#include "packages/animation.h"
+#include "engine/audio.h"
+#include "engine/ui.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics.h"
 
 namespace careertest {
 

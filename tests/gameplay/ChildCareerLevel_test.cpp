@@ -10,9 +10,9 @@
 #include "gameplay/Pick_Children.h"
 #include "gameplay/Pick_Children2.h"
 #include "gameplay/Player_Bus_Script.h"
-#include "platform/pathfollow.h"
-#include "platform/render.h"
-#include "platform/vehicle.h"
+#include "packages/pathfollow.h"
+#include "engine/render.h"
+#include "packages/vehicle.h"
 
 using namespace eng;
 using namespace careertest;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "gameplay/ColliderBounds.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics.h"
 
 using namespace eng;
 using game::ColliderBounds;

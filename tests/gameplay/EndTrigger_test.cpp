@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "gameplay/EndTrigger.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/render.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 
 using namespace eng;
 using game::EndTrigger;

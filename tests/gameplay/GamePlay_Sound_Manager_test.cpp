@@ -4,11 +4,11 @@
 
 #include "gameplay/GamePlay_Sound_Manager.h"
 #include "gameplay/TW_Regular.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 
 using namespace eng;
 using game::GamePlay_Sound_Manager;

@@ -5,9 +5,9 @@
 #include "CareerTestWorld.h"
 #include "frontend/MainMenuController.h"
 #include "gameplay/Game_Manager.h"
-#include "platform/log.h"
-#include "platform/sceneloader.h"
-#include "platform/videoads.h"
+#include "engine/log.h"
+#include "packages/sceneloader.h"
+#include "packages/videoads.h"
 
 using namespace eng;
 using namespace careertest;

@@ -4,7 +4,7 @@
 
 #include "LevelSceneWorld.h"
 #include "gameplay/Global_Game_Objects.h"
-#include "platform/videoads.h"
+#include "packages/videoads.h"
 
 using namespace eng;
 using game::Global_Game_Objects;

@@ -10,13 +10,13 @@
 #include "ads/AdsScript.h"
 #include "frontend/MainMenuController.h"
 #include "gameplay/Global_Game_Objects.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/render.h"
-#include "platform/sceneloader.h"
-#include "platform/ui.h"
-#include "platform/vehicle.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "packages/sceneloader.h"
+#include "engine/ui.h"
+#include "packages/vehicle.h"
 
 namespace levelworld {
 

@@ -16,14 +16,14 @@
 #include "gameplay/LerpCameraAnimation.h"
 #include "gameplay/Level_Start_CutScene.h"
 #include "gameplay/Player_Bus_Script.h"
-#include "platform/camshake.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/render.h"
-#include "platform/store.h"
-#include "platform/ui.h"
-#include "platform/vehicle.h"
+#include "packages/camshake.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "store/store.h"
+#include "engine/ui.h"
+#include "packages/vehicle.h"
 
 using namespace eng;
 using game::Global_Game_Objects;
@@ -226,7 +226,7 @@ struct NightParkingLevel : ::testing::Test {
         fs::remove_all(dir, ec);
     }
     void useStoreFile(Engine& e) {
-        auto r = ProgressStore::openFile(storePath);
+        auto r = openStoreFile(storePath);
         ASSERT_EQ(r.problem, "");
         e.setStore(std::move(r.store));
     }
@@ -315,7 +315,7 @@ TEST_F(NightParkingLevel, ParkingTheBusCompletesTheLevelAndPaysOnce) {
     for (auto& l : Log::lines()) EXPECT_NE(l.level, LogLevel::Error) << l.text;
 
     // The next run reads what the level left in the store file.
-    auto reopened = ProgressStore::openFile(storePath);
+    auto reopened = openStoreFile(storePath);
     ASSERT_EQ(reopened.problem, "");
     EXPECT_EQ(reopened.store->readInt("TotalCoins"), 1750);
     EXPECT_EQ(reopened.store->readInt("NightPUnlock"), 3);

@@ -6,13 +6,13 @@
 #include "ads/AdsScript.h"
 #include "gameplay/Global_Game_Objects.h"
 #include "gameplay/Player_Bus_Script.h"
-#include "platform/camshake.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/render.h"
-#include "platform/ui.h"
-#include "platform/vehicle.h"
+#include "packages/camshake.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "engine/ui.h"
+#include "packages/vehicle.h"
 
 using namespace eng;
 using game::Global_Game_Objects;

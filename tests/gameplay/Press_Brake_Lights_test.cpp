@@ -4,9 +4,9 @@
 
 #include "gameplay/Player_Bus_Script.h"
 #include "gameplay/Press_Brake_Lights.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/ui.h"
 
 using namespace eng;
 using game::Player_Bus_Script;

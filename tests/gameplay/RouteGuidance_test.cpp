@@ -8,9 +8,9 @@
 #include "gameplay/Open_School_Gate.h"
 #include "gameplay/Traffic_Signal_Wait.h"
 #include "gameplay/WaitForOpenGate.h"
-#include "platform/audio.h"
-#include "platform/log.h"
-#include "platform/vehicle.h"
+#include "engine/audio.h"
+#include "engine/log.h"
+#include "packages/vehicle.h"
 
 using namespace eng;
 using namespace careertest;

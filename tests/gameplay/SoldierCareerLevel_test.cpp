@@ -14,11 +14,11 @@
 #include "gameplay/Soldier_Find_Bus_Path.h"
 #include "gameplay/StartLerpCameraMove.h"
 #include "gameplay/Traffic_Signal_Wait.h"
-#include "platform/camshake.h"
-#include "platform/log.h"
-#include "platform/pathfollow.h"
-#include "platform/render.h"
-#include "platform/sceneloader.h"
+#include "packages/camshake.h"
+#include "engine/log.h"
+#include "packages/pathfollow.h"
+#include "engine/render.h"
+#include "packages/sceneloader.h"
 
 using namespace eng;
 using namespace careertest;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "gameplay/TW_Regular.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/ui.h"
 
 using namespace eng;
 using game::TW_Regular;

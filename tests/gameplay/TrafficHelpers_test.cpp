@@ -7,10 +7,10 @@
 #include "gameplay/Active_Object_Spline.h"
 #include "gameplay/Soldier_Find_Bus_Path.h"
 #include "gameplay/Wait_For_Traffic_Cross.h"
-#include "platform/animation.h"
-#include "platform/log.h"
-#include "platform/pathfollow.h"
-#include "platform/scenefile.h"
+#include "packages/animation.h"
+#include "engine/log.h"
+#include "packages/pathfollow.h"
+#include "scene/scenefile.h"
 
 using namespace eng;
 using namespace careertest;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "gameplay/playuiSteering.h"
-#include "platform/engine.h"
-#include "platform/registry.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/registry.h"
+#include "engine/ui.h"
 
 using namespace eng;
 

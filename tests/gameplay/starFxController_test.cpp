@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "gameplay/starFxController.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "engine/engine.h"
+#include "engine/log.h"
 
 using namespace eng;
 using game::starFxController;

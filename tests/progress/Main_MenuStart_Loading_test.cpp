@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ads/AdsScript.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "engine/engine.h"
+#include "engine/log.h"
 #include "progress/Main_MenuStart_Loading.h"
 
 using namespace eng;

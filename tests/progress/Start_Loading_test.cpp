@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/sceneloader.h"
+#include "engine/engine.h"
+#include "packages/sceneloader.h"
 #include "progress/Start_Loading.h"
 
 using namespace eng;

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 #include "progress/UnlockRule.h"
 
 using namespace eng;

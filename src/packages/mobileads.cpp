@@ -1,0 +1,192 @@
+// The mobile ad network, headless. Every answer is an event queued with a
+// frame count; the engine's frame hook counts it down and delivers it at the
+// start of the frame in which it falls due, so callbacks always arrive on the
+// main thread and never inside the call that caused them. The queue holds a
+// share of each ad so that an ad dropped by its owner still delivers what it
+// owes, as a real network would.
+
+#include "packages/mobileads.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+
+namespace eng {
+
+AdPixels adPixels(AdSize s) {
+    switch (s) {
+        case AdSize::Banner: return {320, 50};
+        case AdSize::MediumRectangle: return {300, 250};
+        case AdSize::LargeBanner: return {320, 100};
+        case AdSize::IABBanner: return {468, 60};
+        case AdSize::Leaderboard: return {728, 90};
+        case AdSize::SmartBanner: return {0, 0};
+    }
+    return {};
+}
+
+const char* adSizeName(AdSize s) {
+    switch (s) {
+        case AdSize::Banner: return "Banner";
+        case AdSize::MediumRectangle: return "MediumRectangle";
+        case AdSize::LargeBanner: return "LargeBanner";
+        case AdSize::IABBanner: return "IABBanner";
+        case AdSize::Leaderboard: return "Leaderboard";
+        case AdSize::SmartBanner: return "SmartBanner";
+    }
+    return "?";
+}
+
+const char* adPositionName(AdPosition p) {
+    switch (p) {
+        case AdPosition::Top: return "Top";
+        case AdPosition::Bottom: return "Bottom";
+        case AdPosition::TopLeft: return "TopLeft";
+        case AdPosition::TopRight: return "TopRight";
+        case AdPosition::BottomLeft: return "BottomLeft";
+        case AdPosition::BottomRight: return "BottomRight";
+        case AdPosition::Center: return "Center";
+    }
+    return "?";
+}
+
+// ---- banners ----
+
+BannerView::BannerView(std::string adUnitId, AdSize size, AdPosition position)
+    : adUnitId_(std::move(adUnitId)), size_(size), position_(position) {}
+
+std::shared_ptr<BannerView> BannerView::Create(const std::string& adUnitId, AdSize size, AdPosition position) {
+    std::shared_ptr<BannerView> b(new BannerView(adUnitId, size, position));
+    mobileAds().banners_.push_back(b);
+    return b;
+}
+
+void BannerView::LoadAd(const AdRequest&) {
+    if (destroyed_) return;
+    ++requests_;
+    MobileAds& net = mobileAds();
+    MobileAds::LoadOutcome o = net.takeLoad();
+    auto self = shared_from_this();
+    net.schedule(o.frames, self, [self, error = o.error] {
+        if (self->destroyed_) return;
+        if (error.empty()) {
+            self->loaded_ = true;
+            self->shown_ = true;  // a loaded banner appears at its position
+            if (self->OnAdLoaded) self->OnAdLoaded();
+        } else if (self->OnAdFailedToLoad) {
+            self->OnAdFailedToLoad(error);
+        }
+    });
+}
+
+void BannerView::Destroy() {
+    destroyed_ = true;
+    shown_ = false;
+}
+
+// ---- rewarded ads ----
+
+RewardedAd::RewardedAd(std::string adUnitId) : adUnitId_(std::move(adUnitId)) {}
+
+std::shared_ptr<RewardedAd> RewardedAd::Create(const std::string& adUnitId) {
+    std::shared_ptr<RewardedAd> ad(new RewardedAd(adUnitId));
+    ++mobileAds().rewardedCreated_;
+    return ad;
+}
+
+void RewardedAd::LoadAd(const AdRequest&) {
+    if (loading_ || showing_) return;
+    loading_ = true;
+    MobileAds& net = mobileAds();
+    MobileAds::LoadOutcome o = net.takeLoad();
+    auto self = shared_from_this();
+    net.schedule(o.frames, self, [self, error = o.error] {
+        self->loading_ = false;
+        if (error.empty()) {
+            self->loaded_ = true;
+            if (self->OnAdLoaded) self->OnAdLoaded();
+        } else if (self->OnAdFailedToLoad) {
+            self->OnAdFailedToLoad(error);
+        }
+    });
+}
+
+void RewardedAd::Show() {
+    MobileAds& net = mobileAds();
+    auto self = shared_from_this();
+    if (!loaded_) {
+        net.schedule(1, self, [self] {
+            if (self->OnAdFailedToShow) self->OnAdFailedToShow("The ad is not ready to be shown.");
+        });
+        return;
+    }
+    loaded_ = false;  // an ad plays once
+    showing_ = true;
+    ++net.rewardedShows_;
+    MobileAds::ShowOutcome o = net.takeShow();
+    if (!o.error.empty()) {
+        net.schedule(1, self, [self, error = o.error] {
+            self->showing_ = false;
+            if (self->OnAdFailedToShow) self->OnAdFailedToShow(error);
+        });
+        return;
+    }
+    net.schedule(1, self, [self] {
+        if (self->OnAdOpening) self->OnAdOpening();
+    });
+    net.schedule(1 + o.frames, self, [self, reward = Reward{o.rewardType, o.rewardAmount}] {
+        self->showing_ = false;
+        if (self->OnUserEarnedReward) self->OnUserEarnedReward(reward);
+        if (self->OnAdClosed) self->OnAdClosed();
+    });
+}
+
+// ---- the network ----
+
+MobileAds::LoadOutcome MobileAds::takeLoad() {
+    LoadOutcome o = defaultLoad;
+    if (!nextLoads.empty()) {
+        o = nextLoads.front();
+        nextLoads.pop_front();
+    }
+    o.frames = std::max(o.frames, 1);
+    return o;
+}
+
+MobileAds::ShowOutcome MobileAds::takeShow() {
+    ShowOutcome o = defaultShow;
+    if (!nextShows.empty()) {
+        o = nextShows.front();
+        nextShows.pop_front();
+    }
+    o.frames = std::max(o.frames, 1);
+    return o;
+}
+
+void MobileAds::schedule(int frames, std::shared_ptr<void> keepAlive, std::function<void()> fn) {
+    events_.push_back(Event{std::max(frames, 1), std::move(fn), std::move(keepAlive)});
+    arm();
+}
+
+void MobileAds::arm() {
+    if (!events_.empty()) engine().addFrameHook(this, [this] { deliver(); });
+}
+
+void MobileAds::deliver() {
+    // Take the due events out first: a handler may queue new ones (a reload).
+    std::vector<Event> due;
+    std::vector<Event> later;
+    for (auto& e : events_) {
+        if (--e.frames <= 0)
+            due.push_back(std::move(e));
+        else
+            later.push_back(std::move(e));
+    }
+    events_ = std::move(later);
+    for (auto& e : due) e.fn();
+    arm();
+}
+
+MobileAds& mobileAds() { return engine().service<MobileAds>(); }
+
+}  // namespace eng

@@ -1,0 +1,34 @@
+#include "packages/videoads.h"
+
+#include "engine/engine.h"
+#include "engine/log.h"
+
+namespace eng {
+
+void VideoAds::initialize(const std::string& gameId, bool testMode) {
+    gameId_ = gameId;
+    initialized_ = true;
+    Log::info("Video ads initialised" + std::string(testMode ? " (test mode)" : ""));
+}
+
+void VideoAds::show(const std::string& placement, std::function<void(ShowResult)> onResult) {
+    shown_.push_back(placement);
+    ShowResult r = defaultResult;
+    if (!nextResults.empty()) {
+        r = nextResults.front();
+        nextResults.pop_front();
+    }
+    if (onResult) pending_.emplace_back(std::move(onResult), r);
+    Engine& e = engine();
+    e.addFrameHook(this, [this] { deliver(); });
+}
+
+void VideoAds::deliver() {
+    auto due = std::move(pending_);
+    pending_.clear();
+    for (auto& [fn, r] : due) fn(r);
+}
+
+VideoAds& videoAds() { return engine().service<VideoAds>(); }
+
+}  // namespace eng

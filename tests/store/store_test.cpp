@@ -1,0 +1,673 @@
+#include "store/store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <random>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/log.h"
+
+namespace eng {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "busgame-store-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string randomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng() & 0xff);
+    return s;
+}
+
+int errorsContaining(std::string_view part) {
+    int n = 0;
+    for (const auto& line : Log::lines())
+        if (line.level == LogLevel::Error && line.text.find(part) != std::string::npos) ++n;
+    return n;
+}
+
+// Runs SQL on a file through a connection of its own, standing in for another
+// program (or a hand-made file).
+class Sql {
+public:
+    explicit Sql(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
+    ~Sql() { sqlite3_close(db_); }
+    Sql(const Sql&) = delete;
+    Sql& operator=(const Sql&) = delete;
+    void run(const char* sql) {
+        char* err = nullptr;
+        int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+        ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << (err ? err : "");
+        sqlite3_free(err);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+std::unique_ptr<ProgressStore> openClean(const std::string& path) {
+    auto r = openStoreFile(path);
+    EXPECT_EQ(r.problem, "");
+    EXPECT_EQ(r.movedTo, "");
+    return std::move(r.store);
+}
+
+// ---------------------------------------------------------------- values
+
+TEST(ProgressStoreValues, AbsentAndOtherTypeReadAsAbsent) {
+    auto store = ProgressStore::inMemory();
+    EXPECT_EQ(store->readInt("Coins"), 0);
+    EXPECT_EQ(store->readString("Coins"), "");
+    EXPECT_FALSE(store->hasKey("Coins"));
+
+    store->writeInt("Coins", 250);
+    store->writeString("LastRewardTime", "2024-01-01 10:00:00");
+    EXPECT_EQ(store->readInt("Coins"), 250);
+    EXPECT_EQ(store->readString("Coins"), "");
+    EXPECT_EQ(store->readInt("LastRewardTime"), 0);
+    EXPECT_EQ(store->readString("LastRewardTime"), "2024-01-01 10:00:00");
+    EXPECT_TRUE(store->hasKey("Coins"));
+    EXPECT_FALSE(store->hasKey("coins")) << "keys are case-sensitive";
+
+    // Writing the other type replaces the value rather than keeping both.
+    store->writeString("Coins", "many");
+    EXPECT_EQ(store->readInt("Coins"), 0);
+    EXPECT_EQ(store->readString("Coins"), "many");
+
+    // An empty string is a present key, unlike an absent one.
+    store->writeString("Empty", "");
+    EXPECT_TRUE(store->hasKey("Empty"));
+
+    store->deleteKey("Coins");
+    store->deleteKey("NeverWritten");
+    EXPECT_FALSE(store->hasKey("Coins"));
+    EXPECT_EQ(store->readString("Coins"), "");
+}
+
+TEST(ProgressStoreValues, OversizedWritesAreRefusedAndKeepTheOldValue) {
+    auto store = ProgressStore::inMemory();
+    store->writeString("Name", "old");
+    store->commitFrame();
+    Log::clear();
+
+    store->writeString("Name", std::string(ProgressStore::kMaxTextBytes + 1, 'x'));
+    store->writeInt(std::string(ProgressStore::kMaxTextBytes + 1, 'k'), 1);
+    EXPECT_EQ(store->readString("Name"), "old");
+    EXPECT_EQ(store->pendingWrites(), 0u);
+    EXPECT_EQ(errorsContaining("refused to write key"), 2);
+
+    store->writeString("Name", std::string(ProgressStore::kMaxTextBytes, 'x'));
+    EXPECT_EQ(store->readString("Name").size(), ProgressStore::kMaxTextBytes);
+}
+
+// ---------------------------------------------------------------- frames
+
+// Records what reaches the backend; fails while `failures` has entries.
+struct ScriptedBackend : StoreBackend {
+    std::vector<std::vector<Change>>* commits;
+    std::vector<std::string> failures;
+    ScriptedBackend(std::vector<std::vector<Change>>* c, std::vector<std::string> f)
+        : commits(c), failures(std::move(f)) {}
+    std::map<std::string, StoreValue> loadAll() override { return {{"Old", std::int32_t{7}}}; }
+    bool commit(const std::vector<Change>& changes, std::string& error) override {
+        commits->push_back(changes);
+        if (failures.empty()) return true;
+        error = failures.front();
+        failures.erase(failures.begin());
+        return false;
+    }
+};
+
+std::map<std::string, std::optional<StoreValue>> asMap(const std::vector<StoreBackend::Change>& changes) {
+    std::map<std::string, std::optional<StoreValue>> m;
+    for (const auto& c : changes) EXPECT_TRUE(m.emplace(c.key, c.value).second) << "key sent twice: " << c.key;
+    return m;
+}
+
+TEST(ProgressStoreFrames, OneBatchPerFrameHoldingTheLastWriteOfEachKey) {
+    std::vector<std::vector<StoreBackend::Change>> commits;
+    ProgressStore store(std::make_unique<ScriptedBackend>(&commits, std::vector<std::string>{}));
+    EXPECT_EQ(store.readInt("Old"), 7);
+
+    store.commitFrame();
+    EXPECT_TRUE(commits.empty()) << "a frame without writes reaches the backend";
+
+    store.writeInt("a", 1);
+    store.writeInt("a", 2);
+    store.writeString("b", "x");
+    store.writeString("a", "s");
+    store.writeInt("c", 5);
+    store.deleteKey("Old");
+    EXPECT_EQ(store.pendingWrites(), 4u);
+    store.commitFrame();
+    ASSERT_EQ(commits.size(), 1u);
+    using V = std::optional<StoreValue>;
+    EXPECT_EQ(asMap(commits[0]), (std::map<std::string, V>{{"a", StoreValue("s")},
+                                                           {"b", StoreValue("x")},
+                                                           {"c", StoreValue(std::int32_t{5})},
+                                                           {"Old", std::nullopt}}));
+    EXPECT_EQ(store.pendingWrites(), 0u);
+
+    // Rewriting what is already there, or deleting what is gone, is no write.
+    store.writeString("a", "s");
+    store.writeInt("c", 5);
+    store.deleteKey("Old");
+    store.commitFrame();
+    EXPECT_EQ(commits.size(), 1u);
+    // ...but the same number as a string is a different value.
+    store.writeString("c", "5");
+    store.commitFrame();
+    ASSERT_EQ(commits.size(), 2u);
+    EXPECT_EQ(asMap(commits[1]), (std::map<std::string, V>{{"c", StoreValue("5")}}));
+}
+
+TEST(ProgressStoreFrames, FailedCommitKeepsChangesAndLogsEachNewFailureOnce) {
+    Log::clear();
+    std::vector<std::vector<StoreBackend::Change>> commits;
+    ProgressStore store(std::make_unique<ScriptedBackend>(
+        &commits, std::vector<std::string>{"disk full", "disk full", "disk full", "locked", "locked"}));
+    store.writeInt("Coins", 100);
+    store.writeInt("Bus2", 1);
+    for (int frame = 0; frame < 3; ++frame) store.commitFrame();
+    EXPECT_EQ(store.lastError(), "disk full");
+    EXPECT_EQ(errorsContaining("disk full"), 1);
+    EXPECT_EQ(store.readInt("Coins"), 100) << "a failed commit must not lose the value in memory";
+    EXPECT_EQ(store.pendingWrites(), 2u);
+
+    // The next frame's writes join the ones still waiting.
+    store.writeInt("Coins", 90);
+    store.writeInt("Level", 3);
+    store.commitFrame();
+    store.commitFrame();
+    EXPECT_EQ(errorsContaining("locked"), 1);
+    store.commitFrame();
+    EXPECT_EQ(store.lastError(), "");
+    EXPECT_TRUE(Log::has(LogLevel::Info, "Progress store: saving works again"));
+    using V = std::optional<StoreValue>;
+    EXPECT_EQ(asMap(commits.back()), (std::map<std::string, V>{{"Coins", StoreValue(std::int32_t{90})},
+                                                               {"Bus2", StoreValue(std::int32_t{1})},
+                                                               {"Level", StoreValue(std::int32_t{3})}}));
+    EXPECT_EQ(store.pendingWrites(), 0u);
+}
+
+// ---------------------------------------------------------------- file store
+
+class StoreFile : public ::testing::Test {
+protected:
+    void SetUp() override { Log::clear(); }
+    TempDir dir;
+    std::string path = dir / "nested/folder/progress.db";
+};
+
+TEST_F(StoreFile, ValuesSurviveClosingAndReopening) {
+    const std::string odd("nul\0inside \xc3\xa9", 13);
+    {
+        auto store = openClean(path);
+        ASSERT_TRUE(store);
+        store->writeInt("Min", std::numeric_limits<std::int32_t>::min());
+        store->writeInt("Max", std::numeric_limits<std::int32_t>::max());
+        store->writeInt("Gone", 1);
+        store->writeInt("Flip", 12);
+        store->writeString("Odd", odd);
+        store->writeString("", "empty key");
+        store->commitFrame();
+        store->deleteKey("Gone");
+        store->writeString("Flip", "now a string");
+        store->commitFrame();
+        store->writeInt("Unflushed", 5);  // left for the destructor
+    }
+    auto store = openClean(path);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->readInt("Min"), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(store->readInt("Max"), std::numeric_limits<std::int32_t>::max());
+    EXPECT_FALSE(store->hasKey("Gone"));
+    EXPECT_EQ(store->readInt("Flip"), 0);
+    EXPECT_EQ(store->readString("Flip"), "now a string");
+    EXPECT_EQ(store->readString("Odd"), odd);
+    EXPECT_EQ(store->readString(""), "empty key");
+    EXPECT_EQ(store->readInt("Unflushed"), 5);
+}
+
+TEST_F(StoreFile, OnlyCheckpointMovesCommitsIntoTheMainFile) {
+    auto store = openClean(path);
+    ASSERT_TRUE(store);
+    // More frames than SQLite's automatic checkpoint would let pass (1000 pages).
+    for (int i = 1; i <= 1100; ++i) {
+        store->writeInt("Frame", i);
+        store->commitFrame();
+    }
+    // A copy of the main file alone shows what has been checkpointed.
+    auto checkpointed = [&] {
+        std::string copy = dir / "copy.db";
+        fs::remove(copy);
+        writeBytes(copy, readBytes(path));
+        return openClean(copy)->readInt("Frame");
+    };
+    EXPECT_EQ(checkpointed(), 0);
+    store->checkpoint();
+    EXPECT_EQ(checkpointed(), 1100);
+    EXPECT_EQ(fs::file_size(path + "-wal"), 0u) << "checkpoint should give the log's space back";
+
+    store->writeInt("Frame", 1101);
+    store.reset();
+    EXPECT_EQ(checkpointed(), 1101) << "closing commits and checkpoints";
+}
+
+TEST_F(StoreFile, CommitWhileAnotherProgramHoldsTheLockFailsThenRecovers) {
+    auto store = openClean(path);
+    ASSERT_TRUE(store);
+    {
+        Sql other(path);
+        other.run("BEGIN IMMEDIATE");
+        store->writeInt("Coins", 10);
+        store->writeString("Owned", "bus1");
+        for (int frame = 0; frame < 3; ++frame) store->commitFrame();
+        EXPECT_NE(store->lastError().find("locked"), std::string::npos) << store->lastError();
+        EXPECT_EQ(errorsContaining("could not save to " + path), 1);
+        EXPECT_EQ(store->pendingWrites(), 2u);
+        EXPECT_EQ(store->readInt("Coins"), 10);
+        other.run("ROLLBACK");
+    }
+    store->commitFrame();
+    EXPECT_EQ(store->lastError(), "");
+    store.reset();
+    store = openClean(path);
+    EXPECT_EQ(store->readInt("Coins"), 10);
+    EXPECT_EQ(store->readString("Owned"), "bus1");
+}
+
+// Files may not grow past the limit while it is set; stands in for a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit lim = saved_;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() { lift(); }
+    void lift() {
+        if (lifted_) return;
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, oldHandler_);
+        lifted_ = true;
+    }
+
+private:
+    rlimit saved_{};
+    sighandler_t oldHandler_;
+    bool lifted_ = false;
+};
+
+TEST_F(StoreFile, CommitThatCannotBeWrittenKeepsTheFrameForLater) {
+    auto store = openClean(path);
+    ASSERT_TRUE(store);
+    store->writeInt("Coins", 1);
+    store->commitFrame();
+
+    const std::string big(std::size_t{512} * 1024, 'b');
+    {
+        FileSizeLimit limit(rlim_t{256} * 1024);
+        store->writeString("Big", big);
+        store->writeInt("Coins", 2);
+        store->commitFrame();
+        EXPECT_NE(store->lastError(), "");
+        EXPECT_EQ(store->pendingWrites(), 2u);
+        EXPECT_EQ(store->readString("Big"), big);
+        limit.lift();
+        store->commitFrame();
+        EXPECT_EQ(store->lastError(), "");
+    }
+    store.reset();
+    store = openClean(path);
+    EXPECT_EQ(store->readString("Big"), big);
+    EXPECT_EQ(store->readInt("Coins"), 2);
+}
+
+// ---------------------------------------------------------------- crash safety
+
+std::string blobFor(std::int32_t frame) {
+    // Several pages long, so a frame spans more than one page of the file.
+    std::string unit = "frame " + std::to_string(frame) + ";";
+    std::string s;
+    while (s.size() < 9000) s += unit;
+    return s;
+}
+
+// Child: commits frames as fast as it can, reporting each one after its commit.
+[[noreturn]] void runFrames(const std::string& path, int reportFd) {
+    auto r = openStoreFile(path);
+    if (!r.problem.empty()) _exit(2);
+    for (std::int32_t frame = 1;; ++frame) {
+        r.store->writeInt("a", frame);
+        r.store->writeString("s", "frame " + std::to_string(frame));
+        r.store->writeInt("b", frame);
+        r.store->writeString("blob", blobFor(frame));
+        if (frame % 2)
+            r.store->writeInt("odd", 1);
+        else
+            r.store->deleteKey("odd");
+        r.store->writeInt("c", frame);
+        r.store->commitFrame();
+        if (!r.store->lastError().empty()) _exit(3);
+        if (frame % 25 == 0) r.store->checkpoint();
+        if (write(reportFd, &frame, sizeof frame) != sizeof frame) _exit(4);
+    }
+}
+
+TEST(StoreCrash, KilledMidRunKeepsWholeFramesOnly) {
+    struct KillPoint {
+        int afterFrames;
+        int extraMicros;
+    };
+    for (KillPoint kp :
+         {KillPoint{1, 0}, KillPoint{3, 150}, KillPoint{40, 0}, KillPoint{120, 700}, KillPoint{400, 2500}}) {
+        SCOPED_TRACE("kill after " + std::to_string(kp.afterFrames) + " frames + " + std::to_string(kp.extraMicros) +
+                     " us");
+        TempDir dir;
+        const std::string path = dir / "progress.db";
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            runFrames(path, fds[1]);
+        }
+        close(fds[1]);
+        std::int32_t reported = 0, frame = 0;
+        while (reported < kp.afterFrames && read(fds[0], &frame, sizeof frame) == sizeof frame) reported = frame;
+        if (kp.extraMicros) usleep(kp.extraMicros);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        while (read(fds[0], &frame, sizeof frame) == sizeof frame) reported = frame;
+        close(fds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child stopped by itself, status " << status;
+        ASSERT_GE(reported, kp.afterFrames);
+
+        auto r = openStoreFile(path);
+        EXPECT_EQ(r.problem, "");
+        ASSERT_TRUE(r.store);
+        std::int32_t a = r.store->readInt("a");
+        // Every frame reported was committed; at most the one in flight follows it.
+        EXPECT_GE(a, reported);
+        EXPECT_LE(a, reported + 1);
+        EXPECT_EQ(r.store->readInt("b"), a);
+        EXPECT_EQ(r.store->readInt("c"), a);
+        EXPECT_EQ(r.store->readString("s"), "frame " + std::to_string(a));
+        EXPECT_EQ(r.store->readString("blob"), blobFor(a));
+        EXPECT_EQ(r.store->hasKey("odd"), a % 2 == 1);
+    }
+}
+
+// ---------------------------------------------------------------- unusable files
+
+struct BadFile {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+const BadFile kBadFiles[] = {
+    {"random bytes", [](const std::string& p) { writeBytes(p, randomBytes(8192, 1)); }},
+    {"SQLite header over garbage",
+     [](const std::string& p) { writeBytes(p, std::string("SQLite format 3\0", 16) + randomBytes(8176, 2)); }},
+    {"database of another program",
+     [](const std::string& p) {
+         Sql db(p);
+         db.run("CREATE TABLE users (name TEXT); INSERT INTO users VALUES ('ann')");
+     }},
+    {"our mark on the wrong table",
+     [](const std::string& p) {
+         Sql db(p);
+         db.run(
+             "PRAGMA application_id = 1114993479; PRAGMA user_version = 1;"
+             "CREATE TABLE progress (key TEXT PRIMARY KEY, value)");
+     }},
+    {"damaged store",
+     [](const std::string& p) {
+         {
+             auto store = openStoreFile(p).store;
+             for (int i = 0; i < 2000; ++i) store->writeString("key" + std::to_string(i), std::string(40, 'v'));
+         }
+         std::string bytes = readBytes(p);
+         ASSERT_GT(bytes.size(), 12u * 4096);
+         constexpr std::size_t kPage = 4096;
+         bytes.replace(kPage, 8 * kPage, randomBytes(8 * kPage, 3));
+         writeBytes(p, bytes);
+     }},
+};
+
+TEST_F(StoreFile, UnusableFileIsMovedAsideUnchangedAndAFreshStoreStarts) {
+    const std::regex movedName(std::regex_replace(path, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                               R"(\.corrupt-\d{8}-\d{6}(-\d+)?)");
+    for (const BadFile& bad : kBadFiles) {
+        SCOPED_TRACE(bad.name);
+        Log::clear();
+        fs::remove_all(dir.path() / "nested");
+        fs::create_directories(fs::path(path).parent_path());
+        bad.make(path);
+        for (const char* s : {"-wal", "-shm"}) fs::remove(path + s);
+        const std::string before = readBytes(path);
+
+        auto r = openStoreFile(path);
+        ASSERT_TRUE(r.store);
+        EXPECT_TRUE(std::regex_match(r.movedTo, movedName)) << r.movedTo;
+        EXPECT_EQ(readBytes(r.movedTo), before);
+        EXPECT_NE(r.problem.find(path), std::string::npos) << r.problem;
+        EXPECT_NE(r.problem.find(r.movedTo), std::string::npos) << r.problem;
+        EXPECT_EQ(errorsContaining(r.movedTo), 1);
+
+        r.store->writeInt("Coins", 3);
+        r.store.reset();
+        EXPECT_EQ(openClean(path)->readInt("Coins"), 3);
+    }
+}
+
+TEST_F(StoreFile, MovingAsideNeverReplacesAnEarlierCopyAndTakesTheLogAlong) {
+    fs::create_directories(fs::path(path).parent_path());
+    // Claim the names the next few seconds would produce.
+    std::vector<std::string> claimed;
+    for (int s = 0; s < 3; ++s) {
+        std::time_t t = std::time(nullptr) + s;
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+        claimed.push_back(path + ".corrupt-" + stamp);
+        writeBytes(claimed.back(), "earlier copy");
+    }
+    writeBytes(path, randomBytes(4096, 4));
+    writeBytes(path + "-wal", "old log");
+
+    auto r = openStoreFile(path);
+    ASSERT_FALSE(r.movedTo.empty());
+    for (const auto& c : claimed) {
+        EXPECT_NE(r.movedTo, c);
+        EXPECT_EQ(readBytes(c), "earlier copy");
+    }
+    EXPECT_EQ(readBytes(r.movedTo + "-wal"), "old log");
+    r.store->writeInt("Coins", 4);
+    r.store.reset();
+    EXPECT_EQ(openClean(path)->readInt("Coins"), 4);
+}
+
+TEST_F(StoreFile, EmptyFileBecomesAStoreInPlace) {
+    fs::create_directories(fs::path(path).parent_path());
+    writeBytes(path, "");
+    auto store = openClean(path);
+    store->writeInt("Coins", 5);
+    store.reset();
+    EXPECT_EQ(openClean(path)->readInt("Coins"), 5);
+}
+
+// Files that may hold good progress but cannot be used right now are left
+// exactly as they are; the game runs on an in-memory store.
+TEST_F(StoreFile, FileThatCannotBeUsedNowIsLeftAloneAndTheStoreIsInMemory) {
+    struct Case {
+        const char* name;
+        std::function<void(Sql& other)> hold;  // keeps the file busy while openFile runs
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        {"locked by another program", [](Sql& o) { o.run("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE"); }, {}},
+        {"written by a newer game", {}, [&] { Sql(path).run("PRAGMA user_version = 2"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path() / "nested");
+        {
+            auto store = openClean(path);
+            store->writeInt("Coins", 6);
+        }
+        if (c.prepare) c.prepare();
+        const std::string before = readBytes(path);
+        Sql other(path);
+        if (c.hold) c.hold(other);
+
+        auto r = openStoreFile(path);
+        ASSERT_TRUE(r.store);
+        EXPECT_NE(r.problem, "");
+        EXPECT_EQ(r.movedTo, "");
+        r.store->writeInt("Coins", 7);
+        r.store->commitFrame();
+        EXPECT_EQ(r.store->lastError(), "");
+        r.store.reset();
+        EXPECT_EQ(readBytes(path), before);
+        for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
+            EXPECT_EQ(entry.path().string().find(".corrupt-"), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(StoreFile, FolderThatCannotBeCreatedGivesAnInMemoryStore) {
+    writeBytes(dir / "nested", "a file where the folder should be");
+    auto r = openStoreFile(path);
+    ASSERT_TRUE(r.store);
+    EXPECT_NE(r.problem.find("could not create the folder"), std::string::npos) << r.problem;
+    r.store->writeInt("Coins", 1);
+    r.store->commitFrame();
+    EXPECT_EQ(r.store->readInt("Coins"), 1);
+    EXPECT_EQ(readBytes(dir / "nested"), "a file where the folder should be");
+}
+
+TEST_F(StoreFile, ReadOnlyFileIsReadButNotWritten) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    {
+        auto store = openClean(path);
+        store->writeInt("Coins", 8);
+    }
+    chmod(path.c_str(), 0444);
+    const std::string before = readBytes(path);
+    auto r = openStoreFile(path);
+    ASSERT_TRUE(r.store);
+    EXPECT_NE(r.problem.find("read-only"), std::string::npos) << r.problem;
+    EXPECT_EQ(r.movedTo, "");
+    EXPECT_EQ(r.store->readInt("Coins"), 8);
+    r.store->writeInt("Coins", 9);
+    r.store->commitFrame();
+    EXPECT_NE(r.store->lastError(), "");
+    EXPECT_EQ(r.store->readInt("Coins"), 9);
+    r.store.reset();
+    EXPECT_EQ(readBytes(path), before);
+}
+
+// ---------------------------------------------------------------- location
+
+class EnvGuard {
+public:
+    explicit EnvGuard(std::vector<const char*> names) {
+        for (const char* n : names) {
+            const char* v = std::getenv(n);
+            saved_.push_back({n, v ? std::optional<std::string>(v) : std::nullopt});
+        }
+    }
+    ~EnvGuard() {
+        for (auto& [n, v] : saved_) set(n, v);
+    }
+    static void set(const char* name, const std::optional<std::string>& value) {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST(StoreLocation, DefaultPathPrecedence) {
+    EnvGuard guard({"BUSGAME_STORE", "XDG_DATA_HOME", "HOME"});
+    using S = std::optional<std::string>;
+    struct Case {
+        const char* override;
+        S store, xdg, home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/cli/p.db", "/env/p.db", "/xdg", "/home/u", "/cli/p.db"},
+        {"", "/env/p.db", "/xdg", "/home/u", "/env/p.db"},
+        {"", "", "/xdg", "/home/u", "/xdg/busgame/progress.db"},
+        {"", std::nullopt, "/xdg/", "/home/u", "/xdg/busgame/progress.db"},
+        {"", std::nullopt, "", "/home/u", "/home/u/.local/share/busgame/progress.db"},
+        {"", std::nullopt, std::nullopt, "/home/u", "/home/u/.local/share/busgame/progress.db"},
+        {"", std::nullopt, "relative/xdg", "/home/u", "/home/u/.local/share/busgame/progress.db"},
+    };
+    for (const Case& c : cases) {
+        EnvGuard::set("BUSGAME_STORE", c.store);
+        EnvGuard::set("XDG_DATA_HOME", c.xdg);
+        EnvGuard::set("HOME", c.home);
+        EXPECT_EQ(defaultStorePath(c.override), c.expected)
+            << "override '" << c.override << "' store '" << c.store.value_or("<unset>") << "' xdg '"
+            << c.xdg.value_or("<unset>") << "'";
+    }
+}
+
+}  // namespace
+}  // namespace eng
