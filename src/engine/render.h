@@ -38,6 +38,7 @@ public:
     Texture* mainTexture = nullptr;
     Vec2 mainTextureOffset{};
     Color color = Color::white();
+    Vec2 tiling{1, 1};  // repeats of the main texture across the surface
     std::map<std::string, Texture*> textures;  // named texture properties ("_EmissionMap")
     std::map<std::string, Color> colors;       // named colour properties ("_EmissionColor")
     void setTexture(const std::string& prop, Texture* t);
@@ -61,10 +62,17 @@ private:
     std::map<std::string, std::unique_ptr<AudioClip>> clips_;
 };
 
-// Draws a mesh with a material; switching it off hides the mesh.
+// Draws a mesh with a material; switching it off hides the mesh. The mesh is
+// a built-in shape of `size` (metres, before the object's scale), centred on
+// the object: "box", "cylinder" and "cone" (upright, `size.y` high),
+// "sphere", "capsule" (upright), "plane" (flat, facing up, `size.x` by
+// `size.z`) and "ramp" (a wedge rising towards +z). An unknown name draws a box.
 class MeshRenderer : public Component {
 public:
     Material* material = nullptr;
+    std::string mesh = "box";
+    Vec3 size{1, 1, 1};
+    bool castShadows = true;
 };
 
 class SpriteRenderer : public Component {
@@ -73,15 +81,39 @@ public:
     Material* material = nullptr;
 };
 
+// A light. A directional light shines along the object's forward axis (+z)
+// and the brightest one is the sun or moon that casts shadows; point and spot
+// lights reach `range` metres, a spot light within `spotAngle` degrees.
 class Light : public Component {
 public:
+    enum Kind { Directional = 0, Point = 1, Spot = 2 };
+    int kind = Directional;
     Color color = Color::white();
     float intensity = 1;
+    float range = 10;
+    float spotAngle = 60;
+};
+
+// The look of the scene's surroundings: the sky (the `sky` material's colour
+// at the top, `horizon` towards the ground), the ambient light, and fog that
+// thickens from `fogStart` to `fogEnd` metres. The first active one counts.
+class Atmosphere : public Component {
+public:
+    Material* sky = nullptr;
+    Color skyColor{0.45f, 0.65f, 0.9f, 1};  // used while `sky` is unset
+    Color horizon{0.8f, 0.85f, 0.9f, 1};
+    Color ambient{0.35f, 0.35f, 0.4f, 1};
+    bool fog = true;
+    Color fogColor{0.75f, 0.8f, 0.85f, 1};
+    float fogStart = 60;
+    float fogEnd = 300;
 };
 
 class Camera : public Component {
 public:
-    float fieldOfView = 60;
+    float fieldOfView = 60;  // vertical, degrees
+    float nearClip = 0.3f;
+    float farClip = 1000;
     // The enabled camera tagged "MainCamera" on an active object, else the
     // first enabled camera.
     static Camera* main();
@@ -97,10 +129,17 @@ public:
     std::vector<TerrainLayer> layers;
 };
 
+// A particle effect (the win burst, the boost) drawn as simple sprites:
+// `rate` per second rise at `speed` m/s and fade over `lifetime` seconds.
 class Particles : public Component {
 public:
     bool playOnShow = true;
     bool playing = false;
+    Color color{1, 0.85f, 0.3f, 1};
+    float size = 0.3f;
+    float rate = 30;
+    float speed = 3;
+    float lifetime = 1.2f;
     void onShow() override {
         if (playOnShow) playing = true;
     }

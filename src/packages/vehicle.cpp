@@ -32,7 +32,19 @@ void VehicleController::onFirstFrame() {
     if (!settings || settings->startEngineOnCreate) StartEngine();
 }
 
+void VehicleController::poseWheels() {
+    for (auto& w : frontWheels)
+        if (Node* n = w.get()) n->setLocalRotation(Quat::euler({wheelSpin_, steerAngle(), 0}));
+    for (auto& w : rearWheels)
+        if (Node* n = w.get()) n->setLocalRotation(Quat::euler({wheelSpin_, 0, 0}));
+}
+
 void VehicleController::onFrame() {
+    if (wheelRadius > 0) {
+        constexpr float kDegPerRad = 57.2957795f;
+        wheelSpin_ = std::fmod(wheelSpin_ + speed_ * engine().time().deltaTime / wheelRadius * kDegPerRad, 360.0f);
+    }
+    poseWheels();
     if (!keyboardControl) return;
     Input& in = engine().input();
     bool fwd = in.keyHeld(Key::W) || in.keyHeld(Key::Up);
@@ -248,6 +260,9 @@ REGISTER_COMPONENT(VehicleController) {
     t.field("maxSteerAngle", &VehicleController::maxSteerAngle);
     t.field("wheelBase", &VehicleController::wheelBase);
     t.field("keyboardControl", &VehicleController::keyboardControl);
+    t.field("frontWheels", &VehicleController::frontWheels);
+    t.field("rearWheels", &VehicleController::rearWheels);
+    t.field("wheelRadius", &VehicleController::wheelRadius);
     t.op("StartEngine", &VehicleController::StartEngine);
     t.op("StopEngine", &VehicleController::StopEngine);
     t.op("SwitchOnAllIndicators", &VehicleController::SwitchOnAllIndicators);

@@ -4,6 +4,8 @@
 // camera. The controller turns throttle, brake, steering and reverse into
 // the velocity and turning rate of the bus's rigid body; physics moves it.
 
+#include <vector>
+
 #include "engine/component.h"
 #include "engine/math.h"
 #include "engine/ref.h"
@@ -30,6 +32,11 @@ public:
     float maxSteerAngle = 35;    // degrees at full lock
     float wheelBase = 6;
     bool keyboardControl = true;  // W/S/A/D or arrows, space brakes
+    // Wheel models (child objects): all spin with the speed, the front ones
+    // also turn with the steering. `wheelRadius` sets how fast they spin.
+    std::vector<Ref<Node>> frontWheels;
+    std::vector<Ref<Node>> rearWheels;
+    float wheelRadius = 0.5f;
 
     // ---- engine ----
     void StartEngine();
@@ -64,6 +71,10 @@ public:
 
     // Signed speed along the bus's forward axis.
     float speed() const { return speed_; }
+    // The wheels' roll (degrees, growing while driving forward) and the front
+    // wheels' steering angle (degrees, positive to the right), for models.
+    float wheelSpin() const { return wheelSpin_; }
+    float steerAngle() const { return steer_ * maxSteerAngle; }
 
     void onFirstFrame() override;
     void onFrame() override;
@@ -71,6 +82,8 @@ public:
 
 private:
     void runAutopilot(Vec3 pos, Vec3 fwd, float dt);
+    void poseWheels();
+    float wheelSpin_ = 0;
     bool engineRunning_ = false;
     float throttle_ = 0, brake_ = 0, steer_ = 0;
     bool reverse_ = false;

@@ -34,7 +34,12 @@ REGISTER_COMPONENT(RigidBody) {
         return true;
     });
 }
-REGISTER_COMPONENT(MeshRenderer) { t.field("material", &MeshRenderer::material); }
+REGISTER_COMPONENT(MeshRenderer) {
+    t.field("material", &MeshRenderer::material);
+    t.field("mesh", &MeshRenderer::mesh);
+    t.field("size", &MeshRenderer::size);
+    t.field("castShadows", &MeshRenderer::castShadows);
+}
 REGISTER_COMPONENT(SpriteRenderer) {
     t.field("sprite", &SpriteRenderer::sprite);
     t.field("material", &SpriteRenderer::material);
@@ -42,8 +47,25 @@ REGISTER_COMPONENT(SpriteRenderer) {
 REGISTER_COMPONENT(Light) {
     t.field("color", &Light::color);
     t.field("intensity", &Light::intensity);
+    t.field("kind", &Light::kind);
+    t.field("range", &Light::range);
+    t.field("spotAngle", &Light::spotAngle);
 }
-REGISTER_COMPONENT(Camera) { t.field("fieldOfView", &Camera::fieldOfView); }
+REGISTER_COMPONENT(Atmosphere) {
+    t.field("sky", &Atmosphere::sky);
+    t.field("skyColor", &Atmosphere::skyColor);
+    t.field("horizon", &Atmosphere::horizon);
+    t.field("ambient", &Atmosphere::ambient);
+    t.field("fog", &Atmosphere::fog);
+    t.field("fogColor", &Atmosphere::fogColor);
+    t.field("fogStart", &Atmosphere::fogStart);
+    t.field("fogEnd", &Atmosphere::fogEnd);
+}
+REGISTER_COMPONENT(Camera) {
+    t.field("fieldOfView", &Camera::fieldOfView);
+    t.field("nearClip", &Camera::nearClip);
+    t.field("farClip", &Camera::farClip);
+}
 REGISTER_COMPONENT(Terrain) {
     t.property("layers", [](Terrain& tr, const FieldValue& v, LoadContext& ctx) {
         std::vector<Texture*> texs;
@@ -53,7 +75,14 @@ REGISTER_COMPONENT(Terrain) {
         return true;
     });
 }
-REGISTER_COMPONENT(Particles) { t.field("playOnShow", &Particles::playOnShow); }
+REGISTER_COMPONENT(Particles) {
+    t.field("playOnShow", &Particles::playOnShow);
+    t.field("color", &Particles::color);
+    t.field("size", &Particles::size);
+    t.field("rate", &Particles::rate);
+    t.field("speed", &Particles::speed);
+    t.field("lifetime", &Particles::lifetime);
+}
 REGISTER_COMPONENT(AudioSource) {
     t.field("clip", &AudioSource::clip);
     t.field("loop", &AudioSource::loop);

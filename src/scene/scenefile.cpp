@@ -38,6 +38,7 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/registry.h"
+#include "engine/render.h"
 
 namespace eng {
 
@@ -382,8 +383,12 @@ public:
                 sceneName = v.asString();
             } else if (k == "objects") {
                 objs = &v;
+            } else if (k == "materials") {
+                if (!v.isObject()) return fail("/materials", "expected an object of materials by name");
+                materials_ = &v;
             } else if (!isComment(k)) {
-                return fail("/" + escapeToken(k), "unknown key \"" + k + "\" (expected \"scene\" and \"objects\")");
+                return fail("/" + escapeToken(k),
+                            "unknown key \"" + k + "\" (expected \"scene\", \"materials\" and \"objects\")");
             }
         }
         if (!checkUniqueKeys(root_, "")) return false;
@@ -433,6 +438,7 @@ public:
 
     bool build() {
         if (!e_->building()) return fail("", "scene files are built only while the engine builds a scene");
+        if (materials_ && !buildMaterials()) return false;
         // Objects: parents first, siblings in file order.
         std::vector<int> stack;
         for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(*it);
@@ -472,6 +478,54 @@ public:
                                     reason_.empty() ? "invalid value for \"" + *f.key + "\"" : reason_);
                 }
             }
+        return true;
+    }
+
+    // Materials are shared by name for the engine's life; a scene that names one
+    // sets its look. Checked whole before any is changed, so a broken entry
+    // leaves every material as it was.
+    bool buildMaterials() {
+        struct Look {
+            Material* m;
+            Color color = Color::white(), emission{0, 0, 0, 1};
+            Texture* texture = nullptr;
+            Vec2 tiling{1, 1};
+        };
+        std::vector<Look> looks;
+        for (auto& [name, def] : materials_->asObject()) {
+            if (isComment(name)) continue;
+            const std::string p = "/materials/" + escapeToken(name);
+            if (!def.isObject()) return fail(p, "expected a material {\"color\", \"emission\", \"texture\", \"tiling\"}");
+            Look l{e_->assets().material(name)};
+            for (auto& [k, v] : def.asObject()) {
+                reason_.clear();
+                bool ok = true;
+                if (k == "color") {
+                    ok = FieldCodec<Color>::read(v, l.color, *this);
+                } else if (k == "emission") {
+                    ok = FieldCodec<Color>::read(v, l.emission, *this);
+                } else if (k == "texture") {
+                    std::string t;
+                    ok = FieldCodec<std::string>::read(v, t, *this);
+                    if (ok) l.texture = t.empty() ? nullptr : e_->assets().texture(t);
+                } else if (k == "tiling") {
+                    ok = FieldCodec<Vec2>::read(v, l.tiling, *this);
+                } else if (!isComment(k)) {
+                    return fail(p + "/" + escapeToken(k), "unknown material key \"" + k +
+                                                              "\" (expected \"color\", \"emission\", \"texture\", \"tiling\")");
+                }
+                if (!ok || !reason_.empty())
+                    return fail(p + "/" + escapeToken(k), reason_.empty() ? "invalid value for \"" + k + "\"" : reason_);
+            }
+            looks.push_back(l);
+        }
+        if (!checkUniqueKeys(*materials_, "/materials")) return false;
+        for (const Look& l : looks) {
+            l.m->color = l.color;
+            l.m->mainTexture = l.texture;
+            l.m->tiling = l.tiling;
+            l.m->setColor("_EmissionColor", l.emission);
+        }
         return true;
     }
 
@@ -620,6 +674,7 @@ private:
     Engine* e_;
     const std::string& text_;
     FieldValue root_;
+    const FieldValue* materials_ = nullptr;
     std::vector<ObjectPlan> plans_;
     std::vector<int> roots_;
     std::unordered_map<std::string, int> ids_;

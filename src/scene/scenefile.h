@@ -12,6 +12,11 @@
 //         "components": [ { "type": "UiButton", "enabled": true,
 //                           "fields": { "onClick": [ { "target": "ctl:Foo", "call": "Pause" } ] } } ] } ] }
 //
+// An optional "materials" object sets the look of materials by name:
+//   "materials": { "Asphalt": { "color": [0.2, 0.2, 0.22], "emission": [0, 0, 0],
+//                               "texture": "asphalt", "tiling": [8, 8] } }
+// Textures are named procedural patterns that the window client draws.
+//
 // Poses are local to the parent; rotations are Euler degrees. A parent may
 // appear before or after its children in the file; siblings keep file order.
 // Keys that start with "_" are comments and are ignored anywhere an object's
