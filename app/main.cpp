@@ -1,11 +1,13 @@
-// The game program: parses options, opens the progress store, starts the
-// engine on the scene list at build position 0 and runs it headless — a
-// playtest script, the demo, or the demo by default when there is no window.
+// The game program: parses options, opens the progress store, and plays the
+// scene list from build position 0 in the window, or headless (a playtest
+// script, the demo, a number of frames; the demo when there is no display).
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "store/store.h"
 #include "engine/engine.h"
@@ -14,6 +16,9 @@
 #include "scene/scenefile.h"
 #include "progress/GameSettings.h"
 #include "progress/SceneList.h"
+#ifdef BUSGAME_HAS_CLIENT
+#include "client/window_client.h"
+#endif
 
 namespace {
 
@@ -29,6 +34,11 @@ void usage() {
         "  --memory-store  keep progress in memory only\n"
         "  --settings FILE build settings (links, ad identifiers) as JSON\n"
         "  --quiet         do not echo the log\n"
+        "  --headless      never open a window\n"
+        "  --window        open the window even with --script or --frames (scripts then draw every frame)\n"
+        "  --screenshot FRAME:FILE  write the picture of that frame to a PNG file (repeatable; opens the window)\n"
+        "  --benchmark-frames N  run N frames unpaced in the window and print the frame rate and its split\n"
+        "  --scene NAME    start the window on that scene instead of the first one"
         "  --help          this text");
 }
 
@@ -41,9 +51,12 @@ std::string defaultContent() {
 
 int main(int argc, char** argv) {
     std::string script, content, storePath, settingsFile;
-    bool demo = false, memoryStore = false, quiet = false;
-    long long frames = -1;
+    bool demo = false, memoryStore = false, quiet = false, headless = false, window = false;
+    long long frames = -1, benchmarkFrames = -1;
+    std::vector<std::pair<long long, std::string>> screenshots;
+    std::string startScene;
     double frameDuration = 1.0 / 60.0;
+    bool frameDurationSet = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -71,6 +84,7 @@ int main(int argc, char** argv) {
             } else {
                 ok = ok && d > 0 && d <= 1.0;
                 frameDuration = d;
+                frameDurationSet = true;
             }
             if (!ok) {
                 std::fprintf(stderr, "busgame: %s needs %s, not \"%s\"\n", a.c_str(),
@@ -80,6 +94,27 @@ int main(int argc, char** argv) {
             }
         }
         else if (a == "--quiet") quiet = true;
+        else if (a == "--headless") headless = true;
+        else if (a == "--window") window = true;
+        else if (a == "--scene") value(startScene);
+        else if (a == "--screenshot" || a == "--benchmark-frames") {
+            std::string v;
+            value(v);
+            std::string number = a == "--screenshot" ? v.substr(0, v.find(':')) : v;
+            char* end = nullptr;
+            long long n = std::strtoll(number.c_str(), &end, 10);
+            bool ok = !number.empty() && end && *end == '\0' && n >= 0 && n <= 1000000000;
+            if (a == "--screenshot") ok = ok && v.find(':') != std::string::npos && v.find(':') + 1 < v.size();
+            if (!ok) {
+                std::fprintf(stderr, "busgame: %s needs %s, not \"%s\"\n", a.c_str(),
+                             a == "--screenshot" ? "FRAME:FILE" : "a whole number of frames", v.c_str());
+                return 2;
+            }
+            if (a == "--screenshot")
+                screenshots.emplace_back(n, v.substr(v.find(':') + 1));
+            else
+                benchmarkFrames = n;
+        }
         else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -107,6 +142,27 @@ int main(int argc, char** argv) {
     }
     eng::registerSceneFileLoader();
     game::addGameScenes(engine, content);
+
+    // The window: for play (no script, demo or frame count), or when asked.
+    const bool wantWindow = !headless && (window || !screenshots.empty() || benchmarkFrames >= 0 ||
+                                          (script.empty() && !demo && frames < 0));
+#ifdef BUSGAME_HAS_CLIENT
+    if (wantWindow && !demo) {
+        client::WindowOptions wo;
+        wo.frames = frames;
+        wo.frameDuration = frameDurationSet ? frameDuration : 0;
+        wo.screenshots = screenshots;
+        wo.benchmarkFrames = benchmarkFrames;
+        wo.script = script;
+        wo.scene = startScene;
+        int rc = client::runWindow(engine, wo);
+        if (rc != client::kNoWindow) return rc;
+        std::fprintf(stderr, "busgame: running headless instead\n");
+    }
+#else
+    if (wantWindow && (window || !screenshots.empty() || benchmarkFrames >= 0))
+        std::fprintf(stderr, "busgame: this build has no window client (SDL2 or OpenGL was missing); running headless\n");
+#endif
     if (!engine.openScene(0)) {
         std::fprintf(stderr, "busgame: the first scene could not be opened: %s\n", engine.lastSceneError().c_str());
         return 1;
@@ -122,7 +178,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (script.empty()) {
-        // No window client in this build: the headless demo.
+        // No window: the headless demo.
         demo = true;
     }
     if (demo) script = content + "/demo.play";

@@ -54,6 +54,8 @@ public:
     void writeString(const std::string& key, const std::string& value);
     bool hasKey(const std::string& key) const;
     void deleteKey(const std::string& key);
+    // Every key and its value, in key order (debug views). Valid until the next write.
+    const std::map<std::string, StoreValue>& all() const { return values_; }
 
     // Commits the writes made since the last commit in one transaction. The
     // engine calls it at the end of every frame; a frame without writes costs nothing.

@@ -569,6 +569,15 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
         }
         return true;
     }
+    if (cmd == "screenshot") {
+        if (!need(2, "screenshot FILE")) return false;
+        std::string file = unquote(join(w, 1));
+        if (!onScreenshot) {
+            Log::info("playtest: no picture for " + file + " (no window)");
+            return true;
+        }
+        return onScreenshot(file, error);
+    }
     if (cmd == "note") {
         Log::info("playtest: " + unquote(join(w, 1)));
         return true;
