@@ -8,12 +8,15 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "client/canvas_view.h"
 #include "client/window_client.h"
 #include "engine/engine.h"
+#include "engine/node.h"
+#include "engine/ui.h"
 #include "engine/progress.h"
 #include "playtest/playtest.h"
 #include "progress/SceneList.h"
@@ -61,11 +64,20 @@ protected:
     void play(const std::string& script) {
         eng::PlaytestResult r = runner.runText(script);
         ASSERT_TRUE(r.ok) << r.message;
+        ASSERT_GT(r.commands, 0) << "an empty script";
+        std::fprintf(stderr, "script: %d commands, scene %s\n", r.commands, engine.sceneName().c_str());
     }
     Picture picture() {
         win.drawFrame();
         Picture p;
         EXPECT_TRUE(win.capture(p.px, p.w, p.h));
+        // BUSGAME_TEST_PICTURES=DIR keeps the pictures, to look at a failure.
+        if (const char* dir = std::getenv("BUSGAME_TEST_PICTURES")) {
+            std::string err;
+            win.saveScreenshot(std::string(dir) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                   "_" + std::to_string(++shots) + ".png",
+                               err);
+        }
         return p;
     }
     client::Rect rectOf(const std::string& path) {
@@ -74,6 +86,7 @@ protected:
         return win.canvas().rectOf(n);
     }
 
+    int shots = 0;
     eng::Engine engine;
     client::WindowClient win;
     eng::PlaytestRunner runner{engine};
