@@ -1,0 +1,133 @@
+// Input through the window: SDL events, as a player's keys and mouse make
+// them, queued into the engine between frames. Pushed events do not change
+// SDL's keyboard state, so this also shows the client keeps key state itself.
+
+#include "client_fixture.h"
+
+#include "packages/vehicle.h"
+
+namespace clienttest {
+namespace {
+
+void pushKey(SDL_Keycode k, bool down) {
+    SDL_Event ev{};
+    ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    ev.key.keysym.sym = k;
+    ev.key.keysym.scancode = SDL_GetScancodeFromKey(k);
+    SDL_PushEvent(&ev);
+}
+
+void pushMouse(float x, float y, bool down) {
+    SDL_Event ev{};
+    ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    ev.button.button = SDL_BUTTON_LEFT;
+    ev.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    ev.button.x = static_cast<int>(x);
+    ev.button.y = static_cast<int>(y);
+    SDL_PushEvent(&ev);
+}
+
+class InputTest : public ClientTest {
+protected:
+    // Frames as the window runs them: events first, then the step.
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            win.pumpEvents();
+            engine.step(1.0 / 60.0);
+        }
+    }
+};
+
+TEST_F(InputTest, ClickingAButtonRunsItsBindingAndAPressedButtonLooksPressed) {
+    ASSERT_TRUE(engine.openScene(0));
+    play(R"(
+set key RateUs = 1
+set key InAppPenals = 1
+wait-until text Canvas/Prompt "Click to continue" within 30s
+)");
+    // A click anywhere leaves the splash.
+    picture();
+    pushMouse(640, 360, true);
+    frames(1);
+    pushMouse(640, 360, false);
+    play("wait-until scene MainMenu within 30s\nwait-until hidden Canvas/StartCover within 30s");
+    picture();
+    client::Rect close = rectOf("DailyRewards/Window/CloseWindow");
+    ASSERT_GT(close.w, 0);
+    pushMouse(close.cx(), close.cy(), true);
+    pushMouse(close.cx(), close.cy(), false);
+    frames(2);
+    play("expect hidden DailyRewards/Window");
+
+    picture();
+    client::Rect playRect = rectOf("Canvas/MainScreen/Play");
+    pushMouse(playRect.cx(), playRect.cy(), true);
+    frames(1);
+    Picture held = picture();
+    EXPECT_GT(held.share(playRect, 209, 140, 5, 30), 0.3) << "held down, the button darkens";
+    play("expect hidden Canvas/Garage");
+    // Released elsewhere, a press is no click.
+    pushMouse(5, 700, false);
+    frames(2);
+    play("expect hidden Canvas/Garage");
+    pushMouse(playRect.cx(), playRect.cy(), true);
+    pushMouse(playRect.cx(), playRect.cy(), false);
+    frames(2);
+    play("expect shown Canvas/Garage");
+}
+
+TEST_F(InputTest, HeldKeysDriveTheBusAndSteerIt) {
+    ASSERT_TRUE(engine.openScene(0));
+    play(R"(
+set key RateUs = 1
+set key InAppPenals = 1
+wait-until text Canvas/Prompt "Click to continue" within 30s
+tap
+wait-until scene MainMenu within 30s
+wait-until hidden Canvas/StartCover within 30s
+click Canvas/MainScreen/Play
+click Canvas/Garage/Select
+click Canvas/ModeSelection/Night
+click Canvas/LevelPanel/NightLevels/Level0
+wait-until scene "Night Parking Lot" within 30s
+wait-until shown Canvas/DrivingUI/StartEngine within 60s
+click Canvas/DrivingUI/StartEngine
+wait-until shown Canvas/DrivingUI/Controls within 10s
+wait 30
+)");
+    auto* v = engine.findComponent<eng::VehicleController>();
+    ASSERT_NE(v, nullptr);
+    eng::Node& bus = v->node();
+    const eng::Vec3 start = bus.position();
+    const eng::Vec3 ahead = bus.forward();
+    pushKey(SDLK_w, true);
+    frames(2);
+    EXPECT_GT(v->throttle(), 0.5f) << "the key counts from the frame after it went down";
+    frames(88);
+    eng::Vec3 moved = bus.position() - start;
+    EXPECT_GT(moved.x * ahead.x + moved.z * ahead.z, 2.0f) << "W drives forward";
+    pushKey(SDLK_LEFT, true);
+    frames(2);
+    EXPECT_LT(v->steer(), -0.5f);
+    pushKey(SDLK_LEFT, false);
+    // Up and W hold the same engine key: letting one go keeps driving.
+    pushKey(SDLK_UP, true);
+    pushKey(SDLK_w, false);
+    frames(2);
+    EXPECT_GT(v->throttle(), 0.5f);
+    pushKey(SDLK_UP, false);
+    frames(2);
+    EXPECT_EQ(v->throttle(), 0.0f);
+    EXPECT_EQ(v->steer(), 0.0f);
+    // R drives backwards.
+    pushKey(SDLK_r, true);
+    frames(2);
+    EXPECT_TRUE(v->reverse());
+    pushKey(SDLK_r, false);
+    frames(2);
+    EXPECT_EQ(v->throttle(), 0.0f);
+}
+
+}  // namespace
+}  // namespace clienttest
