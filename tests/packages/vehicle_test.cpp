@@ -66,3 +66,35 @@ TEST(VehicleController, AutopilotArrivesWithinItsRadius) {
         EXPECT_LT(Vec3::distance({p.x, 0, p.z}, c.target), 0.5f) << p.x << "," << p.z;
     }
 }
+
+TEST(FollowCamera, CKeyCyclesBehindDriverSeatAndAboveViews) {
+    VehicleWorld w;
+    Node* cam = nullptr;
+    FollowCamera* fc = nullptr;
+    w.e.openScene("cam", [&](Engine& en) {
+        w.bus = en.createNode("bus");
+        w.bus->add<BoxCollider>([](BoxCollider& b) { b.size = {2.5f, 3, 10}; });
+        w.bus->add<RigidBody>();
+        w.vc = w.bus->add<VehicleController>();
+        cam = en.createNode("cam");
+        fc = cam->add<FollowCamera>([](FollowCamera& f) { f.damping = 0; });
+    });
+    w.e.stepFrames(2);
+    // Behind and above: the camera sits at -z, `height` up.
+    EXPECT_LT(cam->position().z, -10);
+    EXPECT_NEAR(cam->position().y, fc->height, 0.01);
+    w.e.input().tapKey(Key::C);
+    w.e.stepFrames(2);
+    EXPECT_EQ(fc->view, FollowCamera::DriverSeat);
+    EXPECT_GT(cam->position().z, 3) << "in the front of the bus";
+    EXPECT_LT(cam->position().y, 4);
+    EXPECT_GT(cam->forward().z, 0.9f) << "looking down the road";
+    w.e.input().tapKey(Key::C);
+    w.e.stepFrames(2);
+    EXPECT_EQ(fc->view, FollowCamera::Above);
+    EXPECT_GT(cam->position().y, 25);
+    EXPECT_LT(cam->forward().y, -0.9f) << "looking down on the bus and its bay";
+    w.e.input().tapKey(Key::C);
+    w.e.stepFrames(2);
+    EXPECT_EQ(fc->view, FollowCamera::Behind);
+}
