@@ -129,7 +129,9 @@ bool paintSprite(UiPainter& p, const std::string& name, const Rect& r, Color tin
         Color face = disabled ? kDisabled : pressed ? kAccentDown : kAccent;
         Rect q = pressed ? Rect{r.x, r.y + 3 * s, r.w, r.h - 3 * s} : r;
         if (name == "ui/button" || name.empty()) {
-            p.roundRect({q.x, q.y + 5 * s, q.w, q.h}, std::min(radius, 24 * s), mul({0, 0, 0, 0.35f}, tint, alpha));
+            const float br = std::min(radius, 24 * s);
+            p.roundRectPart({q.x, q.y + 5 * s, q.w, q.h}, {q.x, q.y + q.h - br, q.w, br + 6 * s}, br,
+                            mul({0, 0, 0, 0.35f}, tint, alpha));
             p.roundRect(q, std::min(radius, 24 * s), mul(face, tint, alpha));
             p.roundRect(inset(q, 2 * s), std::min(radius, 24 * s), mul({1, 1, 1, 0.25f}, tint, alpha), 2 * s);
             return luminance(mul(face, tint, 1)) > 0.45f;
@@ -142,7 +144,7 @@ bool paintSprite(UiPainter& p, const std::string& name, const Rect& r, Color tin
         }
     }
     if (name == "ui/panel" || name == "ui/message") {
-        p.roundRect({r.x, r.y + 6 * s, r.w, r.h}, 28 * s, {0, 0, 0, 0.3f * alpha});
+        p.roundRectPart({r.x, r.y + 6 * s, r.w, r.h}, {r.x, r.y + r.h - 28 * s, r.w, 36 * s}, 28 * s, {0, 0, 0, 0.3f * alpha});
         p.roundRect(r, 28 * s, mul(kPanel, tint, alpha));
         p.roundRect(r, 28 * s, {1, 1, 1, 0.18f * alpha}, 2.5f * s);
         return false;
@@ -241,7 +243,7 @@ bool paintSprite(UiPainter& p, const std::string& name, const Rect& r, Color tin
         return false;
     }
     if (name == "garage/specs" || name == "rewards/card") {
-        p.roundRect({r.x, r.y + 6 * s, r.w, r.h}, 22 * s, {0, 0, 0, 0.3f * alpha});
+        p.roundRectPart({r.x, r.y + 6 * s, r.w, r.h}, {r.x, r.y + r.h - 22 * s, r.w, 30 * s}, 22 * s, {0, 0, 0, 0.3f * alpha});
         Color c = mul(kCard, tint, alpha);
         p.roundRect(r, 22 * s, c);
         return luminance(c) > 0.45f;
@@ -366,6 +368,35 @@ void drawText(UiPainter& p, eng::UiText& t, const Rect& r, float s, float alpha,
     }
 }
 
+// Row positions for the shown children of `content` when at least two of them
+// sit at the same anchored position; empty otherwise.
+std::vector<eng::Vec2> flowLayout(eng::Node& content, eng::Vec2 size) {
+    std::vector<eng::UiRect*> items;
+    for (eng::Node* ch : content.children())
+        if (ch->activeInTree()) items.push_back(ch->get<eng::UiRect>());
+    if (items.size() < 2) return {};
+    bool stacked = false;
+    for (std::size_t i = 1; i < items.size() && !stacked; ++i)
+        stacked = items[i] && items[0] && items[i]->anchoredPosition.x == items[0]->anchoredPosition.x &&
+                  items[i]->anchoredPosition.y == items[0]->anchoredPosition.y;
+    if (!stacked) return {};
+    constexpr float gap = 24;
+    eng::Vec2 cell{0, 0};
+    for (eng::UiRect* r : items)
+        if (r) cell = {std::max(cell.x, r->size.x), std::max(cell.y, r->size.y)};
+    const int perRow = std::max(1, static_cast<int>((size.x + gap) / (cell.x + gap)));
+    const int rows = (static_cast<int>(items.size()) + perRow - 1) / perRow;
+    std::vector<eng::Vec2> out;
+    const float top = (static_cast<float>(rows) * (cell.y + gap) - gap) / 2 - cell.y / 2;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const int row = static_cast<int>(i) / perRow, col = static_cast<int>(i) % perRow;
+        const int inRow = std::min(perRow, static_cast<int>(items.size()) - row * perRow);
+        const float left = -(static_cast<float>(inRow) * (cell.x + gap) - gap) / 2 + cell.x / 2;
+        out.push_back({left + static_cast<float>(col) * (cell.x + gap), top - static_cast<float>(row) * (cell.y + gap)});
+    }
+    return out;
+}
+
 }  // namespace
 
 void CanvasView::draw(eng::Engine& e, UiPainter& p, int width, int height) {
@@ -407,7 +438,7 @@ void CanvasView::draw(eng::Engine& e, UiPainter& p, int width, int height) {
     p.setClip(nullptr);
 }
 
-void CanvasView::visit(eng::Node& n, const Rect& parent, Style st, UiPainter& p) {
+void CanvasView::visit(eng::Node& n, const Rect& parent, Style st, UiPainter& p, const eng::Vec2* placed) {
     const float s = scale_;
     eng::UiRect* ur = n.get<eng::UiRect>();
     eng::UiText* text = n.get<eng::UiText>();
@@ -419,8 +450,9 @@ void CanvasView::visit(eng::Node& n, const Rect& parent, Style st, UiPainter& p)
         float h = ur->size.y >= refH_ - 0.5f ? parent.h : ur->size.y * s;
         w *= std::fabs(ls.x);
         h *= std::fabs(ls.y);
-        float cx = parent.cx() + ur->anchoredPosition.x * s;
-        float cy = parent.cy() - ur->anchoredPosition.y * s;
+        const eng::Vec2 ap = placed ? *placed : ur->anchoredPosition;
+        float cx = parent.cx() + ap.x * s;
+        float cy = parent.cy() - ap.y * s;
         r = {cx - w / 2, cy - h / 2, w, h};
     } else if (text && !st.inButton) {
         // A title along the top of its panel.
@@ -430,6 +462,7 @@ void CanvasView::visit(eng::Node& n, const Rect& parent, Style st, UiPainter& p)
     rects_[&n] = r;
 
     if (auto* g = n.get<eng::UiGroup>(); g && g->enabled()) st.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
+    if (st.alpha < 0.004f) return;  // faded out: nothing to see or press
     const bool disabled = st.disabled || (button && button->enabled() && !button->interactable);
     const bool pressed = button && isPressed(&n);
 
@@ -483,8 +516,17 @@ void CanvasView::visit(eng::Node& n, const Rect& parent, Style st, UiPainter& p)
         p.setClip(&st.clip);
         clipped = true;
     }
+    // Items made into a scroll view's content all at one place (the daily
+    // rewards' cards) flow in rows across it, as a grid layout would place them.
+    std::vector<eng::Vec2> flow;
+    if (eng::Node* par = n.parent(); ur && par)
+        if (auto* sv = par->get<eng::UiScrollView>(); sv && sv->content.get() == ur) flow = flowLayout(n, ur->size);
+    std::size_t k = 0;
     for (eng::Node* ch : n.children())
-        if (ch->activeInTree()) visit(*ch, r, st, p);
+        if (ch->activeInTree()) {
+            visit(*ch, r, st, p, k < flow.size() ? &flow[k] : nullptr);
+            ++k;
+        }
     if (clipped) {
         const bool whole = outerClip.x <= 0 && outerClip.y <= 0 && outerClip.w >= static_cast<float>(width_) &&
                            outerClip.h >= static_cast<float>(height_);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/ui_painter.h"
+#include "engine/math.h"
 #include "engine/ref.h"
 
 namespace eng {
@@ -64,7 +65,7 @@ private:
         Rect clip;
         eng::Ref<eng::Node> scroll;
     };
-    void visit(eng::Node& n, const Rect& parent, Style st, UiPainter& p);
+    void visit(eng::Node& n, const Rect& parent, Style st, UiPainter& p, const eng::Vec2* placed = nullptr);
     const Hit* hitAt(float x, float y) const;
     bool isPressed(const eng::Node* n) const;
     void setSlider(eng::Node& n, const Rect& r, float x);

@@ -46,17 +46,35 @@ in vec2 vRound;
 uniform sampler2D uAtlas;
 out vec4 frag;
 void main() {
-    float a = texture(uAtlas, vUV).r;
+    // Shapes never touch the atlas: trilinear sampling is what software
+    // rasterisers pay most for, and panels cover most of the screen.
+    float a = 1.0;
     if (vShape.z > 0.0) {
         float r = min(vRound.x, min(vShape.z, vShape.w));
         vec2 q = abs(vShape.xy) - vShape.zw + r;
         float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-        float cover = clamp(0.5 - d, 0.0, 1.0);
-        if (vRound.y > 0.0) cover *= clamp(d + vRound.y + 0.5, 0.0, 1.0);
-        a *= cover;
+        a = clamp(0.5 - d, 0.0, 1.0);
+        if (vRound.y > 0.0) a *= clamp(d + vRound.y + 0.5, 0.0, 1.0);
+    } else if (vRound.x >= 0.0) {
+        a = texture(uAtlas, vUV).r;
     }
     frag = vec4(vColor.rgb, vColor.a * a);
 })";
+
+const char* kFlatVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec4 vColor;
+void main() {
+    gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+    vColor = aColor;
+})";
+
+const char* kFlatFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 frag;
+void main() { frag = vColor; })";
 
 unsigned compile(unsigned kind, const char* src, std::string& error) {
     unsigned s = glCreateShader(kind);
@@ -107,6 +125,7 @@ UiPainter::~UiPainter() {
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (program_) glDeleteProgram(program_);
+    if (flatProgram_) glDeleteProgram(flatProgram_);
 }
 
 bool UiPainter::init(std::string& error) {
@@ -153,22 +172,25 @@ bool UiPainter::init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-    unsigned vs = compile(GL_VERTEX_SHADER, kVertex, error);
-    unsigned fs = compile(GL_FRAGMENT_SHADER, kFragment, error);
+    auto link = [&](const char* vsrc, const char* fsrc) -> unsigned {
+        unsigned vs = compile(GL_VERTEX_SHADER, vsrc, error);
+        unsigned fs = compile(GL_FRAGMENT_SHADER, fsrc, error);
+        unsigned prog = glCreateProgram();
+        glAttachShader(prog, vs);
+        glAttachShader(prog, fs);
+        glLinkProgram(prog);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        int linked = 0;
+        glGetProgramiv(prog, GL_LINK_STATUS, &linked);
+        if (!linked && error.empty()) error = "the UI shader does not link";
+        return prog;
+    };
+    program_ = link(kVertex, kFragment);
+    flatProgram_ = link(kFlatVertex, kFlatFragment);
     if (!error.empty()) return false;
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    int linked = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        error = "the UI shader does not link";
-        return false;
-    }
     uScreen_ = glGetUniformLocation(program_, "uScreen");
+    uFlatScreen_ = glGetUniformLocation(flatProgram_, "uScreen");
     glUseProgram(program_);
     glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
 
@@ -201,7 +223,9 @@ void UiPainter::begin(int width, int height) {
     width_ = width;
     height_ = height;
     drawCalls_ = 0;
+    pixels_ = 0;
     verts_.clear();
+    segments_.clear();
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -215,19 +239,40 @@ void UiPainter::end() {
     glDisable(GL_SCISSOR_TEST);
 }
 
+void UiPainter::useFlat(bool flat) {
+    if (segments_.empty() || segments_.back().flat != flat) {
+        if (!segments_.empty() && segments_.back().first == verts_.size())
+            segments_.back().flat = flat;
+        else
+            segments_.push_back({flat, verts_.size()});
+    }
+}
+
 void UiPainter::flush() {
-    if (verts_.empty()) return;
-    glUseProgram(program_);
-    glUniform2f(uScreen_, static_cast<float>(width_), static_cast<float>(height_));
+    if (verts_.empty()) {
+        segments_.clear();
+        return;
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts_.size()));
+    const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+    glUseProgram(flatProgram_);
+    glUniform2f(uFlatScreen_, w, h);
+    glUseProgram(program_);
+    glUniform2f(uScreen_, w, h);
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+        const std::size_t end = i + 1 < segments_.size() ? segments_[i + 1].first : verts_.size();
+        if (end <= segments_[i].first) continue;
+        glUseProgram(segments_[i].flat ? flatProgram_ : program_);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(segments_[i].first), static_cast<GLsizei>(end - segments_[i].first));
+        ++drawCalls_;
+    }
     glBindVertexArray(0);
-    ++drawCalls_;
     verts_.clear();
+    segments_.clear();
 }
 
 void UiPainter::setClip(const Rect* r) {
@@ -242,25 +287,68 @@ void UiPainter::setClip(const Rect* r) {
     glScissor(x, height_ - (y + h), w, h);
 }
 
-void UiPainter::quad(const Rect& r, float radius, float border, const eng::Color cs[4]) {
+void UiPainter::quad(const Rect& r, float radius, float border, const eng::Color cs[4], const Rect* part) {
     if (r.w <= 0 || r.h <= 0) return;
-    const float hw = r.w * 0.5f, hh = r.h * 0.5f;
-    // Half a pixel of margin so the shader can smooth the edge.
+    // A ring covers only its edges: four strips instead of the whole box.
+    if (border > 0 && !part) {
+        const float t = std::max(border, std::min(radius, std::min(r.w, r.h) * 0.5f)) + 1;
+        if (2 * t < r.w && 2 * t < r.h) {
+            const Rect strips[4] = {{r.x, r.y, r.w, t}, {r.x, r.y + r.h - t, r.w, t}, {r.x, r.y + t, t, r.h - 2 * t},
+                                    {r.x + r.w - t, r.y + t, t, r.h - 2 * t}};
+            for (const Rect& st : strips) quad(r, radius, border, cs, &st);
+            return;
+        }
+    }
+    // A filled shape: its inside needs no distance per pixel (the costliest
+    // part of the UI on a software rasteriser), only its rim does.
+    if (border <= 0 && !part) {
+        const float t = std::min(radius, std::min(r.w, r.h) * 0.5f) + 2;
+        if (2 * t < r.w && 2 * t < r.h && (r.w - 2 * t) * (r.h - 2 * t) > 400) {
+            const Rect inner{r.x + t, r.y + t, r.w - 2 * t, r.h - 2 * t};
+            const Rect strips[4] = {{r.x - 1, r.y - 1, r.w + 2, t + 1}, {r.x - 1, r.y + r.h - t, r.w + 2, t + 1},
+                                    {r.x - 1, r.y + t, t + 1, r.h - 2 * t}, {r.x + r.w - t, r.y + t, t + 1, r.h - 2 * t}};
+            for (const Rect& st : strips) quad(r, radius, border, cs, &st);
+            quad(r, -1, 0, cs, &inner);
+            return;
+        }
+    }
+    const float hw = radius < 0 ? 0 : r.w * 0.5f, hh = r.h * 0.5f;
+    // A pixel of margin so the shader can smooth the edge.
     const float m = 1.0f;
-    const float xs[2] = {r.x - m, r.x + r.w + m}, ys[2] = {r.y - m, r.y + r.h + m};
-    auto v = [&](int ix, int iy, const eng::Color& c) {
+    float xs[2] = {r.x - m, r.x + r.w + m}, ys[2] = {r.y - m, r.y + r.h + m};
+    if (part) {
+        xs[0] = std::max(xs[0], part->x);
+        xs[1] = std::min(xs[1], part->x + part->w);
+        ys[0] = std::max(ys[0], part->y);
+        ys[1] = std::min(ys[1], part->y + part->h);
+        if (xs[1] <= xs[0] || ys[1] <= ys[0]) return;
+    }
+    pixels_ += static_cast<double>(xs[1] - xs[0]) * (ys[1] - ys[0]);
+    // Corner colours follow the whole shape, so a part keeps its share of a gradient.
+    auto colourAt = [&](float x, float y) {
+        float u = std::clamp((x - r.x) / r.w, 0.0f, 1.0f), v = std::clamp((y - r.y) / r.h, 0.0f, 1.0f);
+        eng::Color top = eng::Color::lerp(cs[0], cs[1], u), bottom = eng::Color::lerp(cs[3], cs[2], u);
+        return eng::Color::lerp(top, bottom, v);
+    };
+    auto v = [&](int ix, int iy) {
+        eng::Color c = colourAt(xs[ix], ys[iy]);
         Vertex o{xs[ix], ys[iy], whiteU_, whiteV_, unit(c.r), unit(c.g), unit(c.b), unit(c.a),
                  xs[ix] - r.cx(), ys[iy] - r.cy(), hw, hh, radius, border};
         verts_.push_back(o);
     };
-    // corners: top-left, top-right, bottom-right, bottom-left
-    v(0, 0, cs[0]); v(1, 0, cs[1]); v(1, 1, cs[2]);
-    v(1, 1, cs[2]); v(0, 1, cs[3]); v(0, 0, cs[0]);
+    useFlat(radius < 0);
+    v(0, 0); v(1, 0); v(1, 1);
+    v(1, 1); v(0, 1); v(0, 0);
 }
 
 void UiPainter::roundRect(const Rect& r, float radius, eng::Color c, float border) {
     const eng::Color cs[4] = {c, c, c, c};
     quad(r, std::max(0.0f, radius), border, cs);
+}
+
+void UiPainter::roundRectPart(const Rect& shape, const Rect& part, float radius, eng::Color c) {
+    const eng::Color cs[4] = {c, c, c, c};
+    quad(shape, std::max(0.0f, radius), 0, cs, &part);
 }
 
 void UiPainter::roundRectGradient(const Rect& r, float radius, eng::Color top, eng::Color bottom) {
@@ -273,8 +361,9 @@ void UiPainter::circle(float cx, float cy, float radius, eng::Color c, float bor
 }
 
 void UiPainter::triangle(eng::Vec2 a, eng::Vec2 b, eng::Vec2 c, eng::Color col) {
+    useFlat(true);
     auto v = [&](eng::Vec2 p) {
-        verts_.push_back(Vertex{p.x, p.y, whiteU_, whiteV_, unit(col.r), unit(col.g), unit(col.b), unit(col.a), 0, 0, 0, 0, 0, 0});
+        verts_.push_back(Vertex{p.x, p.y, whiteU_, whiteV_, unit(col.r), unit(col.g), unit(col.b), unit(col.a), 0, 0, 0, 0, -1, 0});
     };
     v(a); v(b); v(c);
 }
@@ -301,6 +390,7 @@ void UiPainter::text(std::string_view s, float x, float baseline, float px, bool
     if (packed_.empty() || px <= 0) return;
     const auto* chars = reinterpret_cast<const stbtt_packedchar*>(packed_.data()) + (bold ? kCount : 0);
     const float k = px / bakedPx_;
+    useFlat(false);
     float pen = x;
     std::size_t glyph = firstGlyph;
     for (std::size_t i = 0; i < s.size();) {

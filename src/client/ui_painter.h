@@ -30,6 +30,9 @@ public:
 
     // A rounded rectangle; `border` > 0 draws only a ring of that width.
     void roundRect(const Rect& r, float radius, eng::Color c, float border = 0);
+    // Only the part of the rounded rectangle `shape` inside `part` (a shadow's
+    // edge that shows below a panel, without filling under the panel).
+    void roundRectPart(const Rect& shape, const Rect& part, float radius, eng::Color c);
     // The same with a top-to-bottom colour gradient.
     void roundRectGradient(const Rect& r, float radius, eng::Color top, eng::Color bottom);
     void circle(float cx, float cy, float radius, eng::Color c, float border = 0);
@@ -49,6 +52,8 @@ public:
     // Scissor rectangle for what follows (empty: none).
     void setClip(const Rect* r);
     int drawCalls() const { return drawCalls_; }
+    // Pixels covered by this frame's shapes and glyphs, overdraw counted (a fill-rate figure).
+    double pixelsDrawn() const { return pixels_; }
 
 private:
     struct Vertex {
@@ -57,15 +62,24 @@ private:
         float lx, ly, hw, hh;  // position from the shape's centre, half size
         float radius, border;
     };
-    void quad(const Rect& r, float radius, float border, const eng::Color cs[4]);
+    void quad(const Rect& r, float radius, float border, const eng::Color cs[4], const Rect* part = nullptr);
     void flush();
     static std::uint8_t unit(float v);
+    // Runs of vertices drawn with one program: plain colour (the insides of
+    // shapes, triangles) or the full one (rims by distance, glyphs).
+    void useFlat(bool flat);
+    struct Segment {
+        bool flat;
+        std::size_t first;
+    };
+    std::vector<Segment> segments_;
 
-    unsigned program_ = 0, vao_ = 0, vbo_ = 0, atlas_ = 0;
-    int uScreen_ = -1;
+    unsigned program_ = 0, flatProgram_ = 0, vao_ = 0, vbo_ = 0, atlas_ = 0;
+    int uScreen_ = -1, uFlatScreen_ = -1;
     int width_ = 0, height_ = 0;
     std::vector<Vertex> verts_;
     int drawCalls_ = 0;
+    double pixels_ = 0;
     float ascent_ = 0.76f;
     float whiteU_ = 0, whiteV_ = 0;
     std::vector<unsigned char> packed_;  // two fonts × the glyph range, as stbtt_packedchar

@@ -110,6 +110,7 @@ struct WindowClient::Impl {
     std::array<eng::Key, 5> padKey{};  // what each held pad control holds
     std::array<bool, 5> padHeld{};     // throttle, brake, reverse, left, right
     double lastDrawMs = 0;
+    double uiPixels = 0;
 
     int width() const {
         int w = 0, h = 0;
@@ -349,6 +350,7 @@ struct WindowClient::Impl {
         painter.begin(w, h);
         canvas.draw(*engine, painter, w, h);
         painter.end();
+        uiPixels = painter.pixelsDrawn();
         bool changed = overlay.draw(*engine, times, settings, settingsNote, renderer.stats().drawCalls + painter.drawCalls());
         if (changed) {
             setVsync(settings.vsync);
@@ -495,6 +497,7 @@ bool WindowClient::saveScreenshot(const std::string& file, std::string& error) {
 int WindowClient::width() const { return d_->width(); }
 int WindowClient::height() const { return d_->height(); }
 const FrameTimes& WindowClient::times() const { return d_->times; }
+double WindowClient::uiPixelsDrawn() const { return d_->uiPixels; }
 void WindowClient::noteFrame(double totalMs) {
     d_->times.total = totalMs;
     d_->times.game = std::max(0.0, totalMs - d_->times.scene - d_->times.ui);
@@ -575,7 +578,7 @@ int runWindow(eng::Engine& engine, const WindowOptions& o) {
     };
 
     const long long limit = bench ? o.benchmarkFrames : o.frames;
-    double sumGame = 0, sumScene = 0, sumUi = 0;
+    double sumGame = 0, sumScene = 0, sumUi = 0, sumFill = 0;
     auto last = Clock::now();
     auto benchStart = last;
     long long ran = 0;
@@ -599,6 +602,7 @@ int runWindow(eng::Engine& engine, const WindowOptions& o) {
             sumGame += t.game;
             sumScene += t.scene;
             sumUi += t.ui;
+            sumFill += client.uiPixelsDrawn() / (static_cast<double>(client.width()) * client.height());
             continue;
         }
         // The target frame rate when vsync does not pace the loop.
@@ -611,9 +615,10 @@ int runWindow(eng::Engine& engine, const WindowOptions& o) {
     finish();
     if (bench && ran > 0) {
         const double n = static_cast<double>(ran);
-        std::printf("benchmark: %lld frames at %dx%d, scene \"%s\": %.1f fps; ms per frame: game %.2f, 3D %.2f, UI %.2f\n",
+        std::printf("benchmark: %lld frames at %dx%d, scene \"%s\": %.1f fps; ms per frame: game %.2f, 3D %.2f, UI %.2f "
+                    "(UI covers %.1f screens)\n",
                     ran, client.width(), client.height(), engine.sceneName().c_str(), n * 1000.0 / wall, sumGame / n,
-                    sumScene / n, sumUi / n);
+                    sumScene / n, sumUi / n, sumFill / n);
     } else if (o.frames >= 0) {
         std::printf("%lld frames in the window, scene \"%s\"\n", ran, engine.sceneName().c_str());
     }

@@ -72,6 +72,8 @@ public:
     const FrameTimes& times() const;
     // The whole frame took `totalMs`; what drawing did not take was the game's.
     void noteFrame(double totalMs);
+    // Pixels the UI covered in the last frame, overdraw counted.
+    double uiPixelsDrawn() const;
     // Wait for the GPU after each part, so the parts' times are honest (benchmarks).
     void setMeasureGpu(bool on);
     // Draw (and present) from the engine's drawing hook; off while a caller
