@@ -33,7 +33,7 @@ using eng::Vec2;
 constexpr Color kAccent{1.0f, 0.72f, 0.1f, 1};      // what can be pressed
 constexpr Color kAccentDown{0.82f, 0.55f, 0.02f, 1};
 constexpr Color kDisabled{0.62f, 0.63f, 0.66f, 1};
-constexpr Color kPanel{0.08f, 0.1f, 0.14f, 0.86f};
+constexpr Color kPanel{0.08f, 0.1f, 0.14f, 0.9f};
 constexpr Color kCard{0.96f, 0.97f, 0.99f, 1};
 constexpr Color kInk{0.1f, 0.11f, 0.14f, 1};
 constexpr Color kGold{1.0f, 0.8f, 0.15f, 1};
@@ -144,7 +144,7 @@ bool paintSprite(UiPainter& p, const std::string& name, const Rect& r, Color tin
         }
     }
     if (name == "ui/panel" || name == "ui/message") {
-        p.roundRectPart({r.x, r.y + 6 * s, r.w, r.h}, {r.x, r.y + r.h - 28 * s, r.w, 36 * s}, 28 * s, {0, 0, 0, 0.3f * alpha});
+        p.roundRectPart({r.x, r.y + 6 * s, r.w, r.h}, {r.x, r.y + r.h - 1, r.w, 8 * s}, 28 * s, {0, 0, 0, 0.3f * alpha});
         p.roundRect(r, 28 * s, mul(kPanel, tint, alpha));
         p.roundRect(r, 28 * s, {1, 1, 1, 0.18f * alpha}, 2.5f * s);
         return false;
@@ -243,7 +243,7 @@ bool paintSprite(UiPainter& p, const std::string& name, const Rect& r, Color tin
         return false;
     }
     if (name == "garage/specs" || name == "rewards/card") {
-        p.roundRectPart({r.x, r.y + 6 * s, r.w, r.h}, {r.x, r.y + r.h - 22 * s, r.w, 30 * s}, 22 * s, {0, 0, 0, 0.3f * alpha});
+        p.roundRectPart({r.x, r.y + 6 * s, r.w, r.h}, {r.x, r.y + r.h - 1, r.w, 8 * s}, 22 * s, {0, 0, 0, 0.3f * alpha});
         Color c = mul(kCard, tint, alpha);
         p.roundRect(r, 22 * s, c);
         return luminance(c) > 0.45f;

@@ -40,6 +40,8 @@ struct Picture {
     }
     // Share of pixels brighter than `level` on every channel (white text).
     double bright(int x, int y, int rw, int rh, int level = 200) const { return share(x, y, rw, rh, 255, 255, 255, 255 - level); }
+    // Share of pixels darker than `level` on every channel (a dark panel, whatever is behind it).
+    double dark(const client::Rect& r, int level = 80) const { return share(r, 0, 0, 0, level); }
     double share(const client::Rect& r, int cr, int cg, int cb, int tol = 40) const {
         return share(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.w), static_cast<int>(r.h), cr, cg, cb, tol);
     }

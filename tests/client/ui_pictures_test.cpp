@@ -108,7 +108,7 @@ wait 90
     Picture done = picture();
     client::Rect panel = rectOf("Canvas/CompletePanel");
     EXPECT_NEAR(panel.w, 900 * 720.0 / 1080, 2);
-    EXPECT_GT(done.share(panel.x + 20, panel.y + panel.h / 2, 20, 20, 20, 25, 35, 25), 0.8) << "a dark panel";
+    EXPECT_GT(done.dark({panel.x + 20, panel.y + panel.h / 2, 20, 20}), 0.95) << "a dark panel";
     for (const char* t : {"Canvas/CompletePanel/LevelReward", "Canvas/CompletePanel/TotalReward"}) {
         eng::Node* n = engine.findByPath(t);
         ASSERT_NE(n, nullptr);
