@@ -38,7 +38,8 @@ void usage() {
         "  --window        open the window even with --script or --frames (scripts then draw every frame)\n"
         "  --screenshot FRAME:FILE  write the picture of that frame to a PNG file (repeatable; opens the window)\n"
         "  --benchmark-frames N  run N frames unpaced in the window and print the frame rate and its split\n"
-        "  --scene NAME    start the window on that scene instead of the first one"
+        "  --scene NAME    start the window on that scene instead of the first one\n"
+        "  --size WxH      the window's size in pixels (default 1280x720)"
         "  --help          this text");
 }
 
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     long long frames = -1, benchmarkFrames = -1;
     std::vector<std::pair<long long, std::string>> screenshots;
     std::string startScene;
+    int windowW = 1280, windowH = 720;
     double frameDuration = 1.0 / 60.0;
     bool frameDurationSet = false;
     for (int i = 1; i < argc; ++i) {
@@ -97,6 +99,15 @@ int main(int argc, char** argv) {
         else if (a == "--headless") headless = true;
         else if (a == "--window") window = true;
         else if (a == "--scene") value(startScene);
+        else if (a == "--size") {
+            std::string v;
+            value(v);
+            if (std::sscanf(v.c_str(), "%dx%d", &windowW, &windowH) != 2 || windowW < 160 || windowH < 120 ||
+                windowW > 16384 || windowH > 16384) {
+                std::fprintf(stderr, "busgame: --size needs WIDTHxHEIGHT in pixels, not \"%s\"\n", v.c_str());
+                return 2;
+            }
+        }
         else if (a == "--screenshot" || a == "--benchmark-frames") {
             std::string v;
             value(v);
@@ -155,6 +166,8 @@ int main(int argc, char** argv) {
         wo.benchmarkFrames = benchmarkFrames;
         wo.script = script;
         wo.scene = startScene;
+        wo.width = windowW;
+        wo.height = windowH;
         int rc = client::runWindow(engine, wo);
         if (rc != client::kNoWindow) return rc;
         std::fprintf(stderr, "busgame: running headless instead\n");
