@@ -123,7 +123,7 @@ void busIcon(UiPainter& p, const Rect& r, Color paint) {
 // sprite's own look). Returns whether what it painted is bright (texts on it
 // then default to dark ink).
 bool paintSprite(UiPainter& p, const std::string& name, const Rect& r, Color tint, float fill, float alpha, float s,
-                 bool pressed, bool disabled, bool button) {
+                 bool pressed, bool disabled, bool button, bool onBright) {
     const float radius = std::min(r.w, r.h) * 0.22f;
     if (button || name == "ui/button") {
         Color face = disabled ? kDisabled : pressed ? kAccentDown : kAccent;
@@ -173,7 +173,8 @@ bool paintSprite(UiPainter& p, const std::string& name, const Rect& r, Color tin
         return false;
     }
     if (name == "ui/lock") {
-        lock(p, r, mul({0.98f, 0.75f, 0.15f, 1}, tint, alpha));
+        // Dark on a bright card, gold over the dark.
+        lock(p, r, mul(onBright ? Color{0.22f, 0.24f, 0.3f, 1} : Color{0.98f, 0.75f, 0.15f, 1}, tint, alpha));
         return false;
     }
     if (name == "ui/star") {
@@ -306,9 +307,11 @@ std::vector<std::string> wrap(UiPainter& p, const std::string& line, float px, b
     return out;
 }
 
-void drawText(UiPainter& p, eng::UiText& t, const Rect& r, float s, float alpha, bool onBright, bool disabled, bool bold) {
+// Draws the text centred in `r`; returns the left end and the height of its
+// first line (zero width when nothing was drawn).
+Rect drawText(UiPainter& p, eng::UiText& t, const Rect& r, float s, float alpha, bool onBright, bool disabled, bool bold) {
     const std::string& text = t.text();
-    if (text.empty()) return;
+    if (text.empty()) return {};
     Color base = t.color;
     base = {std::clamp(base.r, 0.0f, 1.0f), std::clamp(base.g, 0.0f, 1.0f), std::clamp(base.b, 0.0f, 1.0f),
             std::clamp(base.a, 0.0f, 1.0f)};
@@ -334,7 +337,7 @@ void drawText(UiPainter& p, eng::UiText& t, const Rect& r, float s, float alpha,
     if (autoColour) base = onBright ? kInk : Color{1, 1, 1, base.a};
     if (disabled) base = onBright ? Color{0.3f, 0.3f, 0.33f, base.a} : Color{0.7f, 0.7f, 0.72f, base.a};
     base.a *= alpha;
-    if (base.a <= 0.004f) return;
+    if (base.a <= 0.004f) return {};
 
     float px = static_cast<float>(std::max(1, t.fontSize)) * s;
     std::vector<std::string> lines;
@@ -356,16 +359,27 @@ void drawText(UiPainter& p, eng::UiText& t, const Rect& r, float s, float alpha,
     float top = r.cy() - lh * static_cast<float>(lines.size()) / 2;
     bool shadow = !onBright && !corners.empty() ? true : (!onBright && luminance(base) > 0.5f);
     std::size_t glyph = 0;
+    Rect first{};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& l = lines[i];
         float w = p.textWidth(l, px, bold);
         float x = r.cx() - w / 2;
         float baseline = top + lh * static_cast<float>(i) + (lh - px) / 2 + p.ascent(px);
+        if (i == 0) first = {x, top, w, lh};
         if (shadow) p.text(l, x + px * 0.05f, baseline + px * 0.06f, px, bold, {0, 0, 0, 0.55f * base.a});
         p.text(l, x, baseline, px, bold, base, corners.empty() ? nullptr : &corners, glyph);
         for (char c : l)
             if (c != ' ') ++glyph;
     }
+    return first;
+}
+
+// A coin amount: a number in a text named for coins, rewards or a price.
+bool coinAmount(const eng::Node& n, const std::string& text) {
+    if (!numeric(text) || text.find_first_of("0123456789") == std::string::npos) return false;
+    const std::string& name = n.name();
+    return name.find("Reward") != std::string::npos || name.find("Coin") != std::string::npos ||
+           name.find("Price") != std::string::npos || name.find("Cash") != std::string::npos;
 }
 
 // Row positions for the shown children of `content` when at least two of them
@@ -468,13 +482,20 @@ void CanvasView::visit(eng::Node& n, const Rect& parent, Style st, UiPainter& p,
 
     if (auto* img = n.get<eng::UiImage>(); img && img->enabled()) {
         const std::string name = img->sprite ? img->sprite->name : std::string();
+        const bool behindBright = st.onBright && st.bright.contains(r.cx(), r.cy());
         bool bright = paintSprite(p, name, r, img->color, img->fillAmount, st.alpha, s, pressed, disabled,
-                                  button != nullptr && button->enabled());
-        st.onBright = bright;
+                                  button != nullptr && button->enabled(), behindBright);
+        if (bright) {
+            st.onBright = true;
+            st.bright = r;
+        } else if (img->color.a * st.alpha > 0.5f && r.w * r.h > 0) {
+            st.onBright = false;
+        }
         if (!button && img->color.a * st.alpha > 0.02f && name != "menu/background" && name != "ui/garage")
             hits_.push_back({r, st.clip, &n, Kind::Blocker});
     } else if (button && button->enabled() && !n.get<eng::UiToggle>()) {
-        st.onBright = paintSprite(p, "ui/button", r, Color::white(), 1, st.alpha, s, pressed, disabled, true);
+        st.onBright = paintSprite(p, "ui/button", r, Color::white(), 1, st.alpha, s, pressed, disabled, true, false);
+        st.bright = r;
     }
     if (auto* tg = n.get<eng::UiToggle>(); tg && tg->enabled()) {
         float h = std::min(r.h, 44 * s), w = h * 1.9f;
@@ -494,7 +515,15 @@ void CanvasView::visit(eng::Node& n, const Rect& parent, Style st, UiPainter& p,
     }
     if (text && text->enabled()) {
         bool bold = text->fontSize >= 36 || numeric(text->text()) || st.inButton;
-        drawText(p, *text, r, s, st.alpha, st.onBright, disabled, bold);
+        const bool onBright = st.onBright && st.bright.contains(r.cx(), r.cy());
+        Rect drawn = drawText(p, *text, r, s, st.alpha, onBright, disabled, bold);
+        // Coin amounts carry the coin.
+        const eng::UiImage* holder = n.parent() ? n.parent()->get<eng::UiImage>() : nullptr;
+        const bool hasCoin = holder && holder->sprite && holder->sprite->name == "ui/coin_bar";
+        if (drawn.w > 0 && !hasCoin && coinAmount(n, text->text())) {
+            float cr = drawn.h * 0.36f;
+            coin(p, drawn.x - cr * 1.5f, drawn.cy(), cr, st.alpha);
+        }
     }
     if (button && button->enabled()) {
         hits_.push_back({r, st.clip, &n, Kind::Button});

@@ -60,6 +60,7 @@ private:
     struct Style {
         float alpha = 1;
         bool onBright = false;
+        Rect bright;  // the bright picture behind, where onBright holds
         bool disabled = false;
         bool inButton = false;
         Rect clip;
