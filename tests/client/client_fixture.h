@@ -55,6 +55,8 @@ protected:
         eng::registerSceneFileLoader();
         game::addGameScenes(engine, std::string(BUSGAME_SOURCE_DIR) + "/content");
         client::WindowOptions o;
+        o.width = winW;
+        o.height = winH;
         o.settingsFile = ::testing::TempDir() + "/busgame-graphics.json";
         std::string why;
         ASSERT_TRUE(win.open(o, why)) << why;
@@ -89,6 +91,7 @@ protected:
     }
 
     int shots = 0;
+    int winW = 1280, winH = 720;  // set before SetUp for another window size
     eng::Engine engine;
     client::WindowClient win;
     eng::PlaytestRunner runner{engine};
