@@ -575,6 +575,11 @@ const CanvasView::Hit* CanvasView::hitAt(float x, float y) const {
     return nullptr;
 }
 
+eng::Node* CanvasView::elementAt(float x, float y) const {
+    const Hit* h = hitAt(x, y);
+    return h ? h->node.get() : nullptr;
+}
+
 bool CanvasView::pointerDown(int id, float x, float y) {
     Press pr;
     pr.startX = pr.lastX = x;

@@ -36,6 +36,8 @@ public:
 
     // Where `n` was drawn last time (zero size when it was not).
     Rect rectOf(const eng::Node* n) const;
+    // The topmost element the pointer would land on at (x, y), or nullptr.
+    eng::Node* elementAt(float x, float y) const;
     // Window pixels per reference unit.
     float scale() const { return scale_; }
 

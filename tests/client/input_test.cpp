@@ -28,6 +28,44 @@ void pushMouse(float x, float y, bool down) {
     SDL_PushEvent(&ev);
 }
 
+void pushFinger(SDL_EventType type, SDL_FingerID id, float x, float y) {
+    SDL_Event ev{};
+    ev.type = type;
+    ev.tfinger.touchId = 1;
+    ev.tfinger.fingerId = id;
+    ev.tfinger.x = x / 1280.0f;
+    ev.tfinger.y = y / 720.0f;
+    SDL_PushEvent(&ev);
+}
+
+void pushMotion(float x, float y) {
+    SDL_Event ev{};
+    ev.type = SDL_MOUSEMOTION;
+    ev.motion.x = static_cast<int>(x);
+    ev.motion.y = static_cast<int>(y);
+    SDL_PushEvent(&ev);
+}
+
+const char* kToNightLevel = R"(
+set key RateUs = 1
+set key InAppPenals = 1
+wait-until text Canvas/Prompt "Click to continue" within 30s
+tap
+wait-until scene MainMenu within 30s
+wait-until hidden Canvas/StartCover within 30s
+click DailyRewards/Window/CloseWindow
+click Canvas/MainScreen/Play
+click Canvas/Garage/Select
+click Canvas/ModeSelection/Night
+click Canvas/LevelPanel/NightLevels/Level0
+wait-until scene "Night Parking Lot" within 30s
+wait-until shown Canvas/DrivingUI/StartEngine within 60s
+click Canvas/DrivingUI/StartEngine
+wait-until shown Canvas/DrivingUI/Controls within 10s
+click Canvas/Mission/Ok
+wait-until hidden Canvas/Fade within 5s
+)";
+
 class InputTest : public ClientTest {
 protected:
     // Frames as the window runs them: events first, then the step.
@@ -79,23 +117,7 @@ wait-until text Canvas/Prompt "Click to continue" within 30s
 
 TEST_F(InputTest, HeldKeysDriveTheBusAndSteerIt) {
     ASSERT_TRUE(engine.openScene(0));
-    play(R"(
-set key RateUs = 1
-set key InAppPenals = 1
-wait-until text Canvas/Prompt "Click to continue" within 30s
-tap
-wait-until scene MainMenu within 30s
-wait-until hidden Canvas/StartCover within 30s
-click Canvas/MainScreen/Play
-click Canvas/Garage/Select
-click Canvas/ModeSelection/Night
-click Canvas/LevelPanel/NightLevels/Level0
-wait-until scene "Night Parking Lot" within 30s
-wait-until shown Canvas/DrivingUI/StartEngine within 60s
-click Canvas/DrivingUI/StartEngine
-wait-until shown Canvas/DrivingUI/Controls within 10s
-wait 30
-)");
+    play(kToNightLevel);
     auto* v = engine.findComponent<eng::VehicleController>();
     ASSERT_NE(v, nullptr);
     eng::Node& bus = v->node();
@@ -127,6 +149,69 @@ wait 30
     pushKey(SDLK_r, false);
     frames(2);
     EXPECT_EQ(v->throttle(), 0.0f);
+}
+
+TEST_F(InputTest, TwoFingersHoldTheSteeringAndThePedalAtOnce) {
+    ASSERT_TRUE(engine.openScene(0));
+    play(kToNightLevel);
+    auto* v = engine.findComponent<eng::VehicleController>();
+    ASSERT_NE(v, nullptr);
+    picture();
+    client::Rect left = rectOf("Canvas/DrivingUI/Controls/SteerLeft");
+    client::Rect go = rectOf("Canvas/DrivingUI/Controls/Accelerator");
+    EXPECT_EQ(win.canvas().elementAt(left.cx(), left.cy()), engine.findByPath("Canvas/DrivingUI/Controls/SteerLeft"));
+    pushFinger(SDL_FINGERDOWN, 11, left.cx(), left.cy());
+    frames(1);
+    pushFinger(SDL_FINGERDOWN, 12, go.cx(), go.cy());
+    frames(2);
+    EXPECT_LT(v->steer(), -0.5f);
+    EXPECT_GT(v->throttle(), 0.5f);
+    EXPECT_EQ(engine.input().touchCount(), 2) << "both fingers reach the engine as touches";
+    // Lifting the steering finger keeps the pedal held.
+    pushFinger(SDL_FINGERUP, 11, left.cx(), left.cy());
+    frames(2);
+    EXPECT_EQ(v->steer(), 0.0f);
+    EXPECT_GT(v->throttle(), 0.5f);
+    pushFinger(SDL_FINGERUP, 12, go.cx(), go.cy());
+    frames(3);
+    EXPECT_EQ(v->throttle(), 0.0f);
+    EXPECT_EQ(engine.input().touchCount(), 0);
+}
+
+TEST_F(InputTest, AFlickAcrossTheLevelPagesSnapsToTheNextPage) {
+    ASSERT_TRUE(engine.openScene(0));
+    play(R"(
+set key RateUs = 1
+set key InAppPenals = 1
+wait-until text Canvas/Prompt "Click to continue" within 30s
+tap
+wait-until scene MainMenu within 30s
+wait-until hidden Canvas/StartCover within 30s
+click DailyRewards/Window/CloseWindow
+click Canvas/MainScreen/Play
+click Canvas/Garage/Select
+click Canvas/ModeSelection/LevelShop
+wait 30
+)");
+    eng::Node* pages = engine.findByPath("Canvas/LevelScreens/Strip/Pages");
+    ASSERT_NE(pages, nullptr);
+    const float start = pages->get<eng::UiRect>()->anchoredPosition.x;
+    picture();
+    client::Rect strip = rectOf("Canvas/LevelScreens/Strip");
+    // From a spot between the level buttons, 300 px to the left in a few frames.
+    const float y = strip.y + strip.h - 20, x0 = strip.cx() + 200;
+    pushMouse(x0, y, true);
+    frames(1);
+    for (int i = 1; i <= 6; ++i) {
+        pushMotion(x0 - 50.0f * static_cast<float>(i), y);
+        frames(1);
+    }
+    EXPECT_LT(pages->get<eng::UiRect>()->anchoredPosition.x, start - 250) << "the content follows the drag";
+    pushMouse(x0 - 300, y, false);
+    frames(120);
+    const float page = pages->get<eng::UiRect>()->anchoredPosition.x;
+    EXPECT_NEAR(page, start - 1600, 2) << "one page on, snapped";
+    play("expect hidden Canvas/Shop");  // the release over a level button was no click
 }
 
 }  // namespace
