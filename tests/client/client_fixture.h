@@ -51,6 +51,7 @@ class ClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("LP_NUM_THREADS", "2", 0);  // as on a CI machine
         engine.setStore(eng::ProgressStore::inMemory());
         eng::registerSceneFileLoader();
         game::addGameScenes(engine, std::string(BUSGAME_SOURCE_DIR) + "/content");
