@@ -109,6 +109,7 @@ struct WindowClient::Impl {
     SDL_GameController* pad = nullptr;
     std::array<eng::Key, 5> padKey{};  // what each held pad control holds
     std::array<bool, 5> padHeld{};     // throttle, brake, reverse, left, right
+    bool padSteering = false;
     double lastDrawMs = 0;
     double uiPixels = 0;
 
@@ -198,6 +199,7 @@ struct WindowClient::Impl {
     // The pad: triggers as pedals, the left stick steers in proportion.
     void readPad() {
         if (!pad || !engine) return;
+        SDL_GameControllerUpdate();
         auto axis = [&](SDL_GameControllerAxis a) { return SDL_GameControllerGetAxis(pad, a) / 32767.0f; };
         float rt = axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT), lt = axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT);
         float lx = axis(SDL_CONTROLLER_AXIS_LEFTX);
@@ -207,12 +209,11 @@ struct WindowClient::Impl {
         const bool stick = std::abs(lx) > 0.2f;
         padButton(3, SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT) != 0, eng::Key::Left);
         padButton(4, SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT) != 0, eng::Key::Right);
-        if (stick)
-            if (auto* v = engine->findComponent<eng::VehicleController>()) {
-                // The vehicle's keys steer all or nothing; the stick steers in proportion.
-                float s = (std::abs(lx) - 0.2f) / 0.8f;
-                v->setSteer(lx < 0 ? -s : s);
-            }
+        if (stick || padSteering) {
+            const float amount = stick ? (std::abs(lx) - 0.2f) / 0.8f : 0.0f;
+            engine->input().setAxis(eng::Axis::Steer, lx < 0 ? -amount : amount);
+        }
+        padSteering = stick;
     }
     void padPress(Uint8 button) {
         if (!engine) return;

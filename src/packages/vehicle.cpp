@@ -52,13 +52,14 @@ void VehicleController::onFrame() {
     bool left = in.keyHeld(Key::A) || in.keyHeld(Key::Left);
     bool right = in.keyHeld(Key::D) || in.keyHeld(Key::Right);
     bool hand = in.keyHeld(Key::Space);
-    bool any = fwd || back || left || right || hand;
+    const float stick = in.axis(Axis::Steer);  // a pad steers in proportion
+    bool any = fwd || back || left || right || hand || stick != 0;
     if (any) {
         autopilot_ = false;
         keyDriving_ = true;
         reverse_ = back && !fwd;
         throttle_ = (fwd || back) ? 1.0f : 0.0f;
-        steer_ = (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f);
+        steer_ = left || right ? (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f) : stick;
         brake_ = hand ? 1.0f : 0.0f;
     } else if (keyDriving_) {
         keyDriving_ = false;

@@ -214,5 +214,41 @@ wait 30
     play("expect hidden Canvas/Shop");  // the release over a level button was no click
 }
 
+TEST_F(InputTest, APadSteersInProportionAndItsTriggersAreThePedals) {
+    ASSERT_TRUE(engine.openScene(0));
+    play(kToNightLevel);
+    auto* v = engine.findComponent<eng::VehicleController>();
+    ASSERT_NE(v, nullptr);
+    // The offscreen window never has the focus, and SDL drops a pad's input then.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(index);
+    ASSERT_NE(stick, nullptr);
+    // A virtual pad's triggers read half pressed until set: released is the bottom of the range.
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+    frames(2);  // the pad arrives
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(-0.6f * 32767)), 0) << SDL_GetError();
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+
+    frames(3);
+    EXPECT_NEAR(v->steer(), -0.5f, 0.02f) << "past the dead zone, in proportion";
+    EXPECT_GT(v->throttle(), 0.5f);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+    frames(3);
+    EXPECT_EQ(v->steer(), 0.0f) << "the stick let go";
+    EXPECT_EQ(v->throttle(), 0.0f);
+    EXPECT_GT(v->brake(), 0.5f) << "the left trigger brakes";
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+    frames(2);
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(index);
+    frames(2);
+}
+
 }  // namespace
 }  // namespace clienttest
