@@ -119,6 +119,75 @@ void busIcon(UiPainter& p, const Rect& r, Color paint) {
     p.circle(q.x + q.w * 0.76f, q.y + q.h, q.h * 0.22f, tyre);
 }
 
+// Icons for buttons, by the button's name: drawn beside its label, or in
+// place of a label that is only a symbol ("||", "<").
+enum class Icon { None, Pause, Home, Restart, Next, Play, Pedal, Brake, WheelLeft, WheelRight };
+
+Icon iconFor(const std::string& name) {
+    auto is = [&](const char* w) { return name.find(w) != std::string::npos; };
+    if (is("Pause")) return Icon::Pause;
+    if (is("Home")) return Icon::Home;
+    if (is("Restart") || is("Retry")) return Icon::Restart;
+    if (is("Next")) return Icon::Next;
+    if (is("Resume") || name == "Play") return Icon::Play;
+    if (is("Accelerator")) return Icon::Pedal;
+    if (is("Brake")) return Icon::Brake;
+    if (is("SteerLeft")) return Icon::WheelLeft;
+    if (is("SteerRight")) return Icon::WheelRight;
+    return Icon::None;
+}
+
+void paintIcon(UiPainter& p, Icon icon, const Rect& box, Color c) {
+    const Rect q = square(box, 0.9f);
+    const float w = q.w;
+    switch (icon) {
+        case Icon::Pause:
+            p.roundRect({q.x + w * 0.2f, q.y + w * 0.1f, w * 0.22f, w * 0.8f}, w * 0.05f, c);
+            p.roundRect({q.x + w * 0.58f, q.y + w * 0.1f, w * 0.22f, w * 0.8f}, w * 0.05f, c);
+            break;
+        case Icon::Home:
+            p.triangle({q.cx(), q.y + w * 0.05f}, {q.x + w * 0.98f, q.y + w * 0.5f}, {q.x + w * 0.02f, q.y + w * 0.5f}, c);
+            p.roundRect({q.x + w * 0.18f, q.y + w * 0.48f, w * 0.64f, w * 0.47f}, w * 0.04f, c);
+            break;
+        case Icon::Restart:
+            p.circle(q.cx(), q.cy(), w * 0.38f, c, w * 0.13f);
+            p.triangle({q.cx() + w * 0.1f, q.y - w * 0.02f}, {q.cx() + w * 0.1f, q.y + w * 0.38f},
+                       {q.cx() + w * 0.42f, q.y + w * 0.18f}, c);
+            break;
+        case Icon::Next:
+            p.triangle({q.x + w * 0.1f, q.y + w * 0.1f}, {q.x + w * 0.7f, q.cy()}, {q.x + w * 0.1f, q.y + w * 0.9f}, c);
+            p.roundRect({q.x + w * 0.72f, q.y + w * 0.1f, w * 0.16f, w * 0.8f}, w * 0.04f, c);
+            break;
+        case Icon::Play:
+            play(p, box, c);
+            break;
+        case Icon::Pedal:
+        case Icon::Brake: {
+            const float pw = icon == Icon::Pedal ? w * 0.45f : w * 0.75f;
+            const Rect pedal{q.cx() - pw / 2, q.y + w * 0.05f, pw, w * 0.9f};
+            p.roundRect(pedal, w * 0.1f, c);
+            for (int i = 0; i < 3; ++i)
+                p.roundRect({pedal.x + pw * 0.2f, pedal.y + w * (0.2f + 0.22f * static_cast<float>(i)), pw * 0.6f, w * 0.07f},
+                            w * 0.03f, {1 - c.r, 1 - c.g, 1 - c.b, c.a * 0.5f});
+            break;
+        }
+        case Icon::WheelLeft:
+        case Icon::WheelRight: {
+            // The wheel, and an arrow on the side it turns to.
+            const float dir = icon == Icon::WheelLeft ? -1.0f : 1.0f;
+            const float cx = q.cx() - dir * w * 0.18f, r = w * 0.34f;
+            p.circle(cx, q.cy(), r, c, w * 0.08f);
+            p.line({cx - r, q.cy()}, {cx + r, q.cy()}, w * 0.08f, c);
+            p.line({cx, q.cy()}, {cx, q.cy() + r}, w * 0.08f, c);
+            const float tip = q.cx() + dir * w * 0.62f, base = q.cx() + dir * w * 0.3f;
+            p.triangle({base, q.cy() - w * 0.2f}, {tip, q.cy()}, {base, q.cy() + w * 0.2f}, c);
+            break;
+        }
+        case Icon::None:
+            break;
+    }
+}
+
 // Paints a sprite into `r`. `tint` is the image's colour (white: the
 // sprite's own look). Returns whether what it painted is bright (texts on it
 // then default to dark ink).
@@ -210,8 +279,10 @@ bool paintSprite(UiPainter& p, const std::string& name, const Rect& r, Color tin
                     5 * s);
         return false;
     }
-    if (name == "ui/page_off") {
-        p.circle(r.cx(), r.cy(), std::min(r.w, r.h) * 0.3f, mul({1, 1, 1, 0.45f}, tint, alpha));
+    if (name == "ui/page_off" || name == "ui/page_on") {
+        const bool on = name == "ui/page_on";
+        p.circle(r.cx(), r.cy(), std::min(r.w, r.h) * (on ? 0.36f : 0.3f),
+                 mul(on ? kAccent : Color{1, 1, 1, 0.45f}, tint, alpha));
         return false;
     }
     if (startsWith(name, "garage/bus")) {
@@ -261,7 +332,6 @@ bool paintSprite(UiPainter& p, const std::string& name, const Rect& r, Color tin
     } else {
         p.roundRect(r, std::min(radius, 12 * s), c);
     }
-    (void)play;
     return luminance(c) > 0.45f && c.a > 0.5f;
 }
 
@@ -516,7 +586,24 @@ void CanvasView::visit(eng::Node& n, const Rect& parent, Style st, UiPainter& p,
     if (text && text->enabled()) {
         bool bold = text->fontSize >= 36 || numeric(text->text()) || st.inButton;
         const bool onBright = st.onBright && st.bright.contains(r.cx(), r.cy());
-        Rect drawn = drawText(p, *text, r, s, st.alpha, onBright, disabled, bold);
+        // A label of a button with an icon: the icon beside the words, or
+        // instead of a label that is only a symbol.
+        eng::Node* owner = n.get<eng::UiButton>() ? &n : n.parent();
+        const Icon icon = st.inButton && owner ? iconFor(owner->name()) : Icon::None;
+        const std::string& words = text->text();
+        const bool symbol = icon != Icon::None && words.size() <= 2 &&
+                            std::none_of(words.begin(), words.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+        Color ink = onBright ? kInk : Color{1, 1, 1, 1};
+        if (disabled) ink = {0.4f, 0.4f, 0.42f, 1};
+        ink.a *= st.alpha;
+        Rect drawn{};
+        if (symbol) {
+            paintIcon(p, icon, square(r, 0.6f), ink);
+        } else {
+            drawn = drawText(p, *text, r, s, st.alpha, onBright, disabled, bold);
+            if (icon != Icon::None && drawn.w > 0 && drawn.x - drawn.h * 1.1f > r.x)
+                paintIcon(p, icon, {drawn.x - drawn.h * 1.05f, drawn.y + drawn.h * 0.1f, drawn.h * 0.8f, drawn.h * 0.8f}, ink);
+        }
         // Coin amounts carry the coin.
         const eng::UiImage* holder = n.parent() ? n.parent()->get<eng::UiImage>() : nullptr;
         const bool hasCoin = holder && holder->sprite && holder->sprite->name == "ui/coin_bar";
