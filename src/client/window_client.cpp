@@ -563,14 +563,16 @@ int runWindow(eng::Engine& engine, const WindowOptions& o) {
 
     // Screenshots are taken in the drawing hook, before the swap.
     std::vector<std::pair<long long, std::string>> shots = o.screenshots;
+    std::vector<bool> taken(shots.size(), false);
     bool shotFailed = false;
     client.setPresentInHook(false);
     engine.onDraw = [&](eng::Engine& e) {
         client.drawFrame();
-        for (auto& [frame, file] : shots)
-            if (static_cast<long long>(e.time().frame) == frame) {
+        for (std::size_t i = 0; i < shots.size(); ++i)
+            if (static_cast<long long>(e.time().frame) == shots[i].first && !taken[i]) {
+                taken[i] = true;
                 std::string err;
-                if (!client.saveScreenshot(file, err)) {
+                if (!client.saveScreenshot(shots[i].second, err)) {
                     std::fprintf(stderr, "busgame: screenshot: %s\n", err.c_str());
                     shotFailed = true;
                 }
@@ -627,6 +629,12 @@ int runWindow(eng::Engine& engine, const WindowOptions& o) {
         std::fprintf(stderr, "busgame: progress was not saved: %s\n", engine.store().lastError().c_str());
         return 1;
     }
+    for (std::size_t i = 0; i < shots.size(); ++i)
+        if (!taken[i]) {
+            std::fprintf(stderr, "busgame: no screenshot %s: the game ended before frame %lld\n", shots[i].second.c_str(),
+                         shots[i].first);
+            shotFailed = true;
+        }
     return shotFailed ? 1 : 0;
 }
 
