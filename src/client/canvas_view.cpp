@@ -481,6 +481,13 @@ std::vector<eng::Vec2> flowLayout(eng::Node& content, eng::Vec2 size) {
     return out;
 }
 
+// A scroll view that snaps to pages: its drag handlers move and settle it.
+bool snaps(const eng::Node& n) {
+    for (eng::Component* c : n.components())
+        if (dynamic_cast<eng::DragHandler*>(c) && c->enabled()) return true;
+    return false;
+}
+
 }  // namespace
 
 void CanvasView::draw(eng::Engine& e, UiPainter& p, int width, int height) {
@@ -724,7 +731,10 @@ void CanvasView::pointerMove(int id, float x, float y, double now) {
             dy = y - pr.startY;
         }
         if (pr.dragging && sv && scale_ > 0) {
-            sv->dragBy({dx / scale_, -dy / scale_});
+            if (snaps(*sn))
+                sv->dragBy({dx / scale_, -dy / scale_});
+            else
+                moveContent(*sv, {dx / scale_, -dy / scale_});
             if (dt > 1e-4) {
                 pr.vx = static_cast<float>(dx / scale_ / dt);
                 pr.vy = static_cast<float>(-dy / scale_ / dt);
@@ -746,8 +756,9 @@ void CanvasView::pointerUp(int id, float x, float y, double now) {
             if (auto* sv = sn->get<eng::UiScrollView>()) {
                 // A release after a pause keeps no speed: the view only snaps.
                 bool fresh = now - pr.lastTime < 0.1;
-                sv->velocity = fresh ? eng::Vec2{pr.vx, pr.vy} : eng::Vec2{};
+                sv->velocity = fresh ? eng::Vec2{sv->horizontal ? pr.vx : 0, sv->vertical ? pr.vy : 0} : eng::Vec2{};
                 sv->endDrag();
+                if (!snaps(*pr.scroll) && (sv->velocity.x != 0 || sv->velocity.y != 0)) gliding_.push_back(pr.scroll);
             }
         return;
     }
@@ -759,6 +770,35 @@ void CanvasView::pointerUp(int id, float x, float y, double now) {
             if (auto* b = n->get<eng::UiButton>()) b->click();
     } else if (pr.kind == Kind::Toggle && rectOf(n).contains(x, y)) {
         if (auto* t = n->get<eng::UiToggle>(); t && t->activeAndEnabled()) t->set(!t->isOn);
+    }
+}
+
+void CanvasView::moveContent(eng::UiScrollView& sv, eng::Vec2 delta) {
+    eng::UiRect* c = sv.content.get();
+    eng::UiRect* view = sv.node().get<eng::UiRect>();
+    if (!c || !view) return;
+    // Without drag handlers nothing else moves the content: dragBy tells none.
+    eng::Vec2 at = c->anchoredPosition;
+    if (sv.horizontal) at.x += delta.x;
+    if (sv.vertical) at.y += delta.y;
+    const float rx = std::max(0.0f, (c->size.x - view->size.x) / 2), ry = std::max(0.0f, (c->size.y - view->size.y) / 2);
+    c->anchoredPosition = {std::clamp(at.x, -rx, rx), std::clamp(at.y, -ry, ry)};
+}
+
+void CanvasView::glide(double dt) {
+    for (auto it = gliding_.begin(); it != gliding_.end();) {
+        eng::Node* n = it->get();
+        auto* sv = n ? n->get<eng::UiScrollView>() : nullptr;
+        if (!sv || !n->activeInTree() || (std::abs(sv->velocity.x) < 5 && std::abs(sv->velocity.y) < 5)) {
+            if (sv) sv->velocity = {};
+            it = gliding_.erase(it);
+            continue;
+        }
+        const float t = static_cast<float>(dt);
+        moveContent(*sv, {sv->velocity.x * t, sv->velocity.y * t});
+        const float keep = std::pow(0.135f, t);  // a flick loses most of its speed within a second
+        sv->velocity = {sv->velocity.x * keep, sv->velocity.y * keep};
+        ++it;
     }
 }
 

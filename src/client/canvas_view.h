@@ -33,6 +33,9 @@ public:
     void pointerUp(int id, float x, float y, double now);
     // Lifts every finger (focus lost, scene change).
     void cancelAll();
+    // Between frames: scroll views let go of with some speed glide on and
+    // slow down (those that snap to pages do their own gliding).
+    void glide(double dt);
 
     // Where `n` was drawn last time (zero size when it was not).
     Rect rectOf(const eng::Node* n) const;
@@ -72,6 +75,10 @@ private:
     const Hit* hitAt(float x, float y) const;
     bool isPressed(const eng::Node* n) const;
     void setSlider(eng::Node& n, const Rect& r, float x);
+    // Moves a scroll view's content by `delta` (reference units), kept so that
+    // a content no larger than its view stays put.
+    static void moveContent(eng::UiScrollView& sv, eng::Vec2 delta);
+    std::vector<eng::Ref<eng::Node>> gliding_;
 
     float scale_ = 1;
     float refW_ = 1920, refH_ = 1080;

@@ -112,6 +112,7 @@ struct WindowClient::Impl {
     bool padSteering = false;
     double lastDrawMs = 0;
     double uiPixels = 0;
+    double lastPump = 0;
 
     int width() const {
         int w = 0, h = 0;
@@ -448,6 +449,10 @@ bool WindowClient::pumpEvents() {
     if (d_->engine && !d_->scriptMode) {
         d_->readPad();
         d_->queueTouches();
+        // Gliding is a feel of the screen: it runs on real time.
+        const double now = d_->now();
+        if (d_->lastPump > 0) d_->canvas.glide(std::clamp(now - d_->lastPump, 0.0, 0.1));
+        d_->lastPump = now;
     }
     return !d_->closed;
 }

@@ -252,3 +252,53 @@ TEST_F(InputTest, APadSteersInProportionAndItsTriggersAreThePedals) {
 
 }  // namespace
 }  // namespace clienttest
+
+namespace clienttest {
+namespace {
+
+TEST_F(InputTest, AScrollViewLetGoOfWithSpeedGlidesOnWithinItsContent) {
+    eng::UiScrollView* sv = nullptr;
+    eng::UiRect* content = nullptr;
+    engine.openScene("scroll", [&](eng::Engine& e) {
+        eng::Node* canvas = e.createNode("Canvas");
+        canvas->add<eng::UiRect>([](eng::UiRect& r) { r.size = {1920, 1080}; });
+        canvas->add<eng::Canvas>();
+        eng::Node* view = e.createNode("View");
+        view->setParent(canvas);
+        view->add<eng::UiRect>([](eng::UiRect& r) { r.size = {600, 300}; });
+        eng::Node* c = e.createNode("Content");
+        c->setParent(view);
+        content = c->add<eng::UiRect>([](eng::UiRect& r) { r.size = {1800, 300}; });
+        sv = view->add<eng::UiScrollView>([&](eng::UiScrollView& s) { s.content = content; });
+    });
+    frames(1);
+    picture();
+    // A quick drag to the left from the middle: 30 px a frame.
+    pushMouse(640, 360, true);
+    frames(1);
+    for (int i = 1; i <= 5; ++i) {
+        pushMotion(640.0f - 30.0f * static_cast<float>(i), 360);
+        frames(1);
+        SDL_Delay(16);
+    }
+    pushMouse(490, 360, false);
+    frames(1);
+    const float released = content->anchoredPosition.x;
+    EXPECT_LT(released, -150 * 1080.0f / 720 + 10) << "the content followed the pointer";
+    const float speed = sv->velocity.x;
+    EXPECT_LT(speed, -1000);
+    for (int i = 0; i < 10; ++i) {
+        SDL_Delay(16);
+        frames(1);
+    }
+    EXPECT_LT(content->anchoredPosition.x, released - 20) << "it glides on after the release";
+    for (int i = 0; i < 100; ++i) {
+        SDL_Delay(10);
+        frames(1);
+    }
+    EXPECT_GE(content->anchoredPosition.x, -600.0f) << "and never past the end of its content";
+    EXPECT_GT(sv->velocity.x, speed * 0.2f) << "slowing down";
+}
+
+}  // namespace
+}  // namespace clienttest
