@@ -226,8 +226,12 @@ void UiPainter::begin(int width, int height) {
     pixels_ = 0;
     verts_.clear();
     segments_.clear();
+    // Whatever the 3D view left bound or switched on, the UI goes on the window.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_BLEND);

@@ -469,6 +469,7 @@ bool WindowClient::capture(std::vector<std::uint8_t>& rgba, int& w, int& h) {
     w = width();
     h = height();
     rgba.assign(static_cast<std::size_t>(w) * h * 4, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
