@@ -8,6 +8,8 @@
 #   xvfb_play.sh BUSGAME CONTENT WORKDIR
 set -eu
 BIN=$1 CONTENT=$2 WORK=$3
+# python3 reads the UI positions from the scene files (exit 77: skipped).
+command -v python3 >/dev/null || { echo "python3 is missing"; exit 77; }
 if [ "${XVFB_INNER:-}" != 1 ]; then
     rm -rf "$WORK"
     mkdir -p "$WORK"
