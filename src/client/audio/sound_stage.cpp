@@ -29,6 +29,9 @@ namespace client::audio {
 
 namespace {
 
+// The bus sits under the music and the narrator, not over them.
+constexpr float kBusLevel = 0.6f;
+
 float ease(float now, float target, float dt, float seconds) {
     return now + (target - now) * std::min(1.0f, dt / seconds);
 }
@@ -258,9 +261,9 @@ void SoundStage::updateVehicle(eng::Engine& e, float dt) {
     const float t = v->throttle();
     // The driving loop takes over from idle as the bus gets going or is revved.
     const float drive = std::clamp(2.5f * s + 0.8f * t, 0.0f, 1.0f);
-    keep(engine_, "vehicle/engine", running, (0.2f + 0.5f * s + 0.3f * t) * drive, 0.75f + 0.85f * s + 0.12f * t,
-         pos, dt, 12);
-    keep(idle_, "vehicle/idle", running, 0.15f + 0.55f * (1 - drive), 1.0f + 0.15f * t, pos, dt, 12);
+    keep(engine_, "vehicle/engine", running, kBusLevel * (0.2f + 0.5f * s + 0.3f * t) * drive,
+         0.75f + 0.85f * s + 0.12f * t, pos, dt, 12);
+    keep(idle_, "vehicle/idle", running, kBusLevel * (0.15f + 0.55f * (1 - drive)), 1.0f + 0.15f * t, pos, dt, 12);
 
     const bool backing = running && (v->speed() < -0.3f || (v->reverse() && t > 0));
     keep(beeper_, "vehicle/reverse_beep", backing, 0.45f, 1, pos, dt, 10);
