@@ -241,7 +241,7 @@ def templates(b):
     b.comp("Templates/WreckCam", "CameraRotate", rotateSpeed=20)
     b.node("Templates/Blast")
     b.comp("Templates/Blast", "Particles")
-    b.comp("Templates/Blast", "AudioSource", clip="sfx/explosion", playOnShow=True)
+    b.comp("Templates/Blast", "AudioSource", clip="sfx/explosion", playOnShow=True, spatial=True, minDistance=25)
 
 
 def bus_lamps(b, bus):
@@ -641,6 +641,9 @@ def build_parking(stem, data):
     ggo_scene_head(b)
     if mode["older"]:
         older_scene_parts(b)
+    else:
+        b.node("Music")
+        b.comp("Music", "AudioSource", clip="music/level", loop=True, playOnShow=True, volume=0.7)
     environment(b, mode["theme"], mode["textures"])
     bus, lamps, end_cam = player_bus(b, levels[0]["start"], career=False)
     follow_camera(b, target=bus)

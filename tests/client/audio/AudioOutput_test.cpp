@@ -85,6 +85,10 @@ struct DiskRun {
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         pcm.resize(bytes.size() / 2);
         std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
+        // SDL writes silence of its own while the device starts; marks count
+        // the mixer's frames, so drop what came before them.
+        const std::uint64_t mixed = out.mixer().framesMixed();
+        if (frames() > mixed) pcm.erase(pcm.begin(), pcm.begin() + 2 * (frames() - mixed));
     }
     std::size_t frames() const { return pcm.size() / 2; }
 
