@@ -1,0 +1,214 @@
+// The scene's sources as the mixer plays them, without a device: the stage
+// queues one frame's changes, the test mixes the device's next blocks itself.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "client/audio/audio_output.h"
+#include "client/audio/clip_bank.h"
+#include "client/audio/mixer.h"
+#include "client/audio/sound_stage.h"
+#include "client/audio/voice_pool.h"
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/render.h"
+
+using namespace client::audio;
+
+namespace {
+
+// A clip of `seconds` of a steady 0.5 square wave at 22050 Hz.
+ClipData square(const std::string& name, double seconds) {
+    ClipData c;
+    c.name = name;
+    c.samples.resize(std::size_t(seconds * 22050));
+    for (std::size_t i = 0; i < c.samples.size(); ++i) c.samples[i] = (i / 25) % 2 ? 0.5f : -0.5f;
+    return c;
+}
+
+struct Stage : ::testing::Test {
+    ClipBank bank;
+    Mixer mixer{48000};
+    VoicePool pool{mixer};
+    SoundStage stage{pool, bank};
+    eng::Engine e;
+    std::vector<std::int16_t> out;
+
+    Stage() {
+        bank.add(square("sfx/short", 0.05));
+        bank.add(square("music/long", 2.0));
+        bank.add(square("voice/fallback", 0.2));
+    }
+    eng::AudioSource* source(const std::string& clip, bool loop = false) {
+        return e.createNode("Src")->add<eng::AudioSource>([&](eng::AudioSource& s) {
+            s.clip = e.assets().clip(clip);
+            s.loop = loop;
+        });
+    }
+    // One game frame, then `seconds` of output; the level heard.
+    double frame(double seconds = 1.0 / 60) {
+        e.step(1.0 / 60);
+        stage.update(e);
+        out.assign(std::size_t(seconds * 48000) * 2, 0);
+        mixer.mix(out.data(), int(out.size() / 2));
+        double sum = 0;
+        for (auto v : out) sum += double(v) * v;
+        return std::sqrt(sum / double(out.size()));
+    }
+};
+
+}  // namespace
+
+TEST_F(Stage, OneShotPlaysOnceAndEachPlayStartsItAgain) {
+    eng::AudioSource* s = nullptr;
+    e.openScene("S", [&](eng::Engine&) { s = source("sfx/short"); });
+    EXPECT_EQ(frame(), 0);
+    s->play();
+    EXPECT_GT(frame(0.06), 1000);  // the whole clip
+    EXPECT_EQ(frame(0.1), 0) << "a played-out one-shot is not started again";
+    EXPECT_TRUE(s->isPlaying());  // the engine's flag stays; the sound does not
+    s->play();
+    EXPECT_GT(frame(0.03), 1000);
+}
+
+TEST_F(Stage, PauseHoldsStopSilencesAndAGoneSourceStops) {
+    eng::AudioSource* s = nullptr;
+    e.openScene("S", [&](eng::Engine&) { s = source("music/long", true); });
+    s->play();
+    EXPECT_GT(frame(), 1000);
+    s->pause();
+    frame();  // fades over one block
+    EXPECT_EQ(frame(), 0);
+    s->unpause();
+    EXPECT_GT(frame(), 1000);
+    s->node().hide();
+    frame();
+    EXPECT_EQ(frame(), 0);
+    s->node().show();
+    s->play();
+    EXPECT_GT(frame(), 1000);
+    s->node().destroy();
+    frame();
+    EXPECT_EQ(frame(), 0);
+    EXPECT_EQ(pool.busy(), 0);
+}
+
+TEST_F(Stage, VolumeAndTheListenersVolumeScaleTheSound) {
+    eng::AudioSource* s = nullptr;
+    e.openScene("S", [&](eng::Engine&) { s = source("music/long", true); });
+    s->play();
+    frame();
+    const double full = frame();
+    s->volume = 0.5f;
+    frame();
+    EXPECT_NEAR(frame(), full * 0.5, full * 0.03);
+    e.listener().volume = 0.5f;
+    frame();
+    EXPECT_NEAR(frame(), full * 0.25, full * 0.03);
+    e.listener().volume = 0;
+    frame();
+    EXPECT_EQ(frame(), 0);
+}
+
+TEST_F(Stage, AMissingClipIsReportedOnceAndAMissingVoiceRingsTheChime) {
+    eng::Log::setEcho(false);
+    eng::Log::clear();
+    eng::AudioSource *gone = nullptr, *voice = nullptr;
+    e.openScene("S", [&](eng::Engine&) {
+        gone = source("sfx/nowhere");
+        voice = source("voice/unspoken");
+    });
+    gone->play();
+    frame();
+    gone->play();
+    frame();
+    EXPECT_EQ(eng::Log::count("No sound file for clip \"sfx/nowhere\""), 1);
+    voice->play();
+    EXPECT_GT(frame(0.05), 1000);
+    EXPECT_FALSE(eng::Log::has("No sound file for clip \"voice/unspoken\""));
+    eng::Log::setEcho(true);
+}
+
+// Files that are not sound are refused with their name, never read past their end.
+TEST(ClipBankFiles, BrokenWavFilesAreRefusedWithAReason) {
+    const auto dir = std::filesystem::temp_directory_path() / ("busgame_clips_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "sfx");
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    };
+    auto le32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto fmt = [&](int format, int channels, int bits) {
+        std::string f = "fmt " + le32(16);
+        f += std::string{char(format), 0, char(channels), 0};
+        f += le32(22050) + le32(22050 * channels * bits / 8);
+        f += std::string{char(channels * bits / 8), 0, char(bits), 0};
+        return f;
+    };
+    write("sfx/text.wav", "this is not a sound");
+    write("sfx/noformat.wav", "RIFF" + le32(100) + "WAVE" + "data" + le32(4) + "abcd");
+    write("sfx/adpcm.wav", "RIFF" + le32(100) + "WAVE" + fmt(2, 1, 4) + "data" + le32(2) + "ab");
+    // A data chunk that claims more than the file holds is read as far as it goes.
+    write("sfx/short.wav", "RIFF" + le32(100) + "WAVE" + fmt(1, 1, 16) + "data" + le32(4000) +
+                               std::string{0, 0x40, 0, char(0xC0)});
+    write("sfx/s24.wav", "RIFF" + le32(100) + "WAVE" + fmt(1, 2, 24) + "data" + le32(6) +
+                             std::string{0, 0, 0x40, 0, 0, 0x40});
+
+    ClipBank bank;
+    std::vector<std::string> problems;
+    EXPECT_EQ(bank.addFolder(dir.string(), problems), 2);
+    ASSERT_EQ(problems.size(), 3u);
+    for (const auto& p : problems) EXPECT_NE(p.find(dir.string()), std::string::npos) << p;
+    const ClipData* s = bank.find("sfx/short");
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->samples.size(), 2u);
+    EXPECT_FLOAT_EQ(s->samples[0], 0.5f);
+    EXPECT_FLOAT_EQ(s->samples[1], -0.5f);
+    const ClipData* s24 = bank.find("sfx/s24");
+    ASSERT_TRUE(s24);
+    ASSERT_EQ(s24->samples.size(), 1u);
+    EXPECT_FLOAT_EQ(s24->samples[0], 0.5f);  // both channels, mixed down
+    EXPECT_FALSE(bank.find("sfx/text"));
+
+    std::vector<std::string> none;
+    EXPECT_EQ(bank.addFolder((dir / "absent").string(), none), 0);
+    EXPECT_EQ(none.size(), 1u);
+    std::filesystem::remove_all(dir);
+}
+
+// Every clip the scenes name is a file the generator wrote (the narrator's
+// voices are spoken by the build instead).
+TEST(ClipBankFiles, EveryClipTheScenesNameIsThere) {
+    ClipBank bank;
+    std::vector<std::string> problems;
+    bank.addFolder(defaultClipDir(), problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    std::set<std::string> named;
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& j) {
+        if (j.is_object()) {
+            if (j.value("type", "") == "AudioSource" && j.contains("fields") && j["fields"].contains("clip"))
+                named.insert(j["fields"]["clip"].get<std::string>());
+            for (const auto& [k, v] : j.items()) walk(v);
+        } else if (j.is_array()) {
+            for (const auto& v : j) walk(v);
+        }
+    };
+    for (const auto& f : std::filesystem::directory_iterator(std::filesystem::path(BUSGAME_SOURCE_DIR) / "content"))
+        if (f.path().extension() == ".json") walk(nlohmann::json::parse(std::ifstream(f.path())));
+    EXPECT_GE(named.size(), 6u);
+    for (const auto& n : named)
+        if (n.rfind("voice/", 0) != 0) {
+            EXPECT_TRUE(bank.find(n)) << n << " is named by a scene but has no file";
+        }
+    EXPECT_TRUE(bank.find("voice/fallback"));
+}
