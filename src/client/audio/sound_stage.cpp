@@ -88,6 +88,9 @@ const ClipData* SoundStage::clipFor(const eng::AudioClip* clip) {
 }
 
 void SoundStage::oneShot(const std::string& clip, Gains g, float pitch, bool timed) {
+    // While all sound is paused the mixer would hold these and play the lot
+    // at once when it resumes; they belong to their moment, so drop them.
+    if (listenerPaused_) return;
     if (const ClipData* c = named(clip)) pool_.start(c, false, g, pitch, timed);
 }
 
@@ -143,6 +146,7 @@ void SoundStage::update(eng::Engine& e) {
 
     const eng::AudioListener& listener = e.listener();
     pool_.master(std::clamp(listener.volume, 0.0f, 1.0f), listener.paused);
+    listenerPaused_ = listener.paused;
 
     ear_ = Ear{};
     eng::Engine* previous = eng::Engine::currentOrNull();
@@ -160,7 +164,6 @@ void SoundStage::update(eng::Engine& e) {
 }
 
 void SoundStage::walk(eng::Engine& e) {
-    ++walkFrame_;
     eng::VehicleController* firstVehicle = nullptr;
     const float dt = e.time().realDeltaTime > 0 ? e.time().realDeltaTime : 1.0f / 60;
     for (auto& [_, s] : sources_) s.seen = false;

@@ -98,7 +98,7 @@ private:
     Ear ear_;
     eng::Engine* attached_ = nullptr;
     std::string scene_;
-    std::uint64_t walkFrame_ = 0;
+    bool listenerPaused_ = false;
 
     std::unordered_map<const eng::AudioSource*, Source> sources_;
     std::unordered_map<const eng::AudioClip*, const ClipData*> clipCache_;

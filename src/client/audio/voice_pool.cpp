@@ -23,6 +23,13 @@ int VoicePool::busy() const {
     return n;
 }
 
+std::vector<std::string> VoicePool::playingClips() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < kVoices; ++i)
+        if (playing(VoiceHandle{i, slots_[i].generation}) && slots_[i].clip) out.push_back(slots_[i].clip->name);
+    return out;
+}
+
 VoiceHandle VoicePool::start(const ClipData* clip, bool loop, Gains g, float pitch, bool timed) {
     if (!clip) return {};
     int free = -1;
@@ -47,7 +54,7 @@ VoiceHandle VoicePool::start(const ClipData* clip, bool loop, Gains g, float pit
                            std::chrono::steady_clock::now().time_since_epoch())
                            .count();
     if (!send(c)) return {};
-    slots_[free] = Slot{c.generation, true, g, pitch};
+    slots_[free] = Slot{c.generation, true, g, pitch, clip};
     return VoiceHandle{free, c.generation};
 }
 

@@ -5,6 +5,8 @@
 // the handle reads as not playing and the voice is free again.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "client/audio/mixer.h"
 
@@ -36,6 +38,8 @@ public:
     // Commands dropped because the queue was full, so far.
     int dropped() const { return dropped_; }
     int busy() const;
+    // Names of the clips whose voices are playing (tests and tools).
+    std::vector<std::string> playingClips() const;
 
 private:
     struct Slot {
@@ -43,6 +47,7 @@ private:
         bool used = false;
         Gains sent{};
         float pitch = 1;
+        const ClipData* clip = nullptr;
     };
     bool send(const MixCommand& c);
     Mixer& mixer_;

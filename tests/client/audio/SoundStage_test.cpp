@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +24,11 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/render.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "gameplay/AI_Crossing_Vehicle_Parking.h"
+#include "packages/animation.h"
+#include "packages/vehicle.h"
 
 using namespace client::audio;
 
@@ -49,6 +55,7 @@ struct Stage : ::testing::Test {
         bank.add(square("sfx/short", 0.05));
         bank.add(square("music/long", 2.0));
         bank.add(square("voice/fallback", 0.2));
+        bank.add(square("sfx/crash", 0.3));
     }
     eng::AudioSource* source(const std::string& clip, bool loop = false) {
         return e.createNode("Src")->add<eng::AudioSource>([&](eng::AudioSource& s) {
@@ -119,6 +126,29 @@ TEST_F(Stage, VolumeAndTheListenersVolumeScaleTheSound) {
     e.listener().volume = 0;
     frame();
     EXPECT_EQ(frame(), 0);
+}
+
+// All sound paused (the sound switch): a looping source is held and goes on
+// when the sound comes back; a crash that happened meanwhile is not saved up.
+TEST_F(Stage, ThePausedListenerHoldsSourcesAndDropsMomentarySounds) {
+    eng::AudioSource* s = nullptr;
+    e.openScene("S", [&](eng::Engine&) { s = source("music/long", true); });
+    s->play();
+    EXPECT_GT(frame(), 1000);
+    e.listener().paused = true;
+    EXPECT_EQ(frame(), 0);
+    e.listener().paused = false;
+    EXPECT_GT(frame(), 1000) << "the held loop goes on";
+    e.listener().paused = true;
+    EXPECT_EQ(frame(), 0);
+    for (int i = 0; i < 3; ++i) e.app().vibrate();
+    EXPECT_EQ(frame(), 0);
+    s->stop();
+    EXPECT_EQ(frame(), 0);
+    e.listener().paused = false;
+    EXPECT_EQ(frame(), 0) << "a crash from while the sound was off";
+    s->play();
+    EXPECT_GT(frame(), 1000);
 }
 
 TEST_F(Stage, AMissingClipIsReportedOnceAndAMissingVoiceRingsTheChime) {
@@ -211,4 +241,111 @@ TEST(ClipBankFiles, EveryClipTheScenesNameIsThere) {
             EXPECT_TRUE(bank.find(n)) << n << " is named by a scene but has no file";
         }
     EXPECT_TRUE(bank.find("voice/fallback"));
+}
+
+// The sounds the game only shows, each from the state that stands for it: a
+// case sets up the scene, acts, and names the clip that must start (and was
+// not playing before the act).
+namespace {
+struct Cue {
+    const char* what;
+    const char* clip;
+    std::function<void(eng::Engine&)> build;
+    std::function<void(eng::Engine&)> act;
+};
+
+eng::VehicleController* bus(eng::Engine& e) { return e.findComponent<eng::VehicleController>(); }
+}  // namespace
+
+TEST(SoundCues, EachShownEventStartsItsSound) {
+    auto withBus = [](eng::Engine& en) {
+        eng::Node* n = en.createNode("Bus");
+        n->add<eng::RigidBody>();
+        n->add<eng::VehicleController>([](eng::VehicleController& v) { v.keyboardControl = false; });
+    };
+    const std::vector<Cue> cues = {
+        {"engine start", "vehicle/engine_start",
+         [&](eng::Engine& en) {
+             en.createNode("S")->add<eng::VehicleSettings>([](eng::VehicleSettings& s) { s.startEngineOnCreate = false; });
+             withBus(en);
+         },
+         [](eng::Engine& e) { bus(e)->StartEngine(); }},
+        {"reverse", "vehicle/reverse_beep", withBus,
+         [](eng::Engine& e) {
+             bus(e)->setReverse(true);
+             bus(e)->setThrottle(1);
+         }},
+        {"indicators", "vehicle/indicator", withBus, [](eng::Engine& e) { bus(e)->SwitchOnAllIndicators(); }},
+        {"horn", "vehicle/horn", withBus, [](eng::Engine& e) { e.input().pressKey(eng::Key::H); }},
+        {"brake let go", "vehicle/brake_hiss",
+         [&](eng::Engine& en) {
+             eng::Node* n = en.createNode("Bus");
+             n->add<eng::RigidBody>();
+             n->add<eng::VehicleController>([](eng::VehicleController& v) {
+                 v.keyboardControl = false;
+                 v.setBrake(1);
+             });
+         },
+         [](eng::Engine& e) { bus(e)->setBrake(0); }},
+        {"hit", "sfx/crash", withBus, [](eng::Engine& e) { e.app().vibrate(); }},
+        {"coins", "sfx/coin", [](eng::Engine&) {}, [](eng::Engine& e) { e.store().writeInt("coins", 30); }},
+        {"level pay", "sfx/reward", [](eng::Engine&) {},
+         [](eng::Engine& e) { e.store().writeInt("TotalCoins", 550); }},
+        {"complete", "sfx/success",
+         [](eng::Engine& en) { en.createNode("CompletePanel", en.createNode("Canvas"))->hide(); },
+         [](eng::Engine& e) { e.findByPath("Canvas/CompletePanel")->show(); }},
+        {"failed", "sfx/failure",
+         [](eng::Engine& en) { en.createNode("FailPanel", en.createNode("Canvas"))->hide(); },
+         [](eng::Engine& e) { e.findByPath("Canvas/FailPanel")->show(); }},
+        {"gate", "sfx/gate_motor",
+         [](eng::Engine& en) {
+             en.createNode("SchoolGate")->add<eng::Animator>([](eng::Animator& a) {
+                 a.states = {{"Open", 2, false, {}}};
+                 a.defaultState = "Open";
+                 a.setEnabled(false);
+             });
+         },
+         [](eng::Engine& e) { e.findComponent<eng::Animator>()->setEnabled(true); }},
+        {"barrier", "sfx/barrier_motor",
+         [](eng::Engine& en) {
+             en.createNode("RoadBarrier")->add<eng::Animator>([](eng::Animator& a) { a.states = {{"Barrier", 1, false, {}}}; });
+         },
+         [](eng::Engine& e) { e.findComponent<eng::Animator>()->play("Barrier"); }},
+        {"traffic", "traffic/car",
+         [](eng::Engine& en) {
+             en.createNode("Cam")->add<eng::Camera>();
+             en.createNode("Car")->add<game::AI_Crossing_Vehicle_Parking>()->node().setPosition({0, 0, 200});
+         },
+         [](eng::Engine& e) { e.findByName("Car")->setPosition({0, 0, 30}); }},
+    };
+    ClipBank bank;
+    for (const char* n : {"vehicle/engine_start", "vehicle/engine", "vehicle/idle", "vehicle/reverse_beep",
+                          "vehicle/indicator", "vehicle/horn", "vehicle/brake_hiss", "sfx/crash", "sfx/coin",
+                          "sfx/reward", "sfx/success", "sfx/failure", "sfx/gate_motor", "sfx/barrier_motor",
+                          "traffic/car"})
+        bank.add(square(n, 1.0));
+    auto playing = [](const VoicePool& p, const std::string& clip) {
+        auto v = p.playingClips();
+        return std::find(v.begin(), v.end(), clip) != v.end();
+    };
+    for (const Cue& c : cues) {
+        SCOPED_TRACE(c.what);
+        Mixer mixer(48000);
+        VoicePool pool(mixer);
+        SoundStage stage(pool, bank);
+        eng::Engine e;
+        e.openScene("S", [&](eng::Engine& en) { c.build(en); });
+        std::vector<std::int16_t> out(2 * 800);
+        auto frame = [&] {
+            e.step(1.0 / 60);
+            stage.update(e);
+            mixer.mix(out.data(), 800);
+        };
+        for (int i = 0; i < 30; ++i) frame();
+        EXPECT_FALSE(playing(pool, c.clip)) << "before";
+        c.act(e);
+        frame();
+        frame();
+        EXPECT_TRUE(playing(pool, c.clip)) << "after";
+    }
 }
