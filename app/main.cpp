@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
 #ifdef BUSGAME_WITH_AUDIO
     client::audio::SoundAlong soundAlong;
     std::string soundError;
-    if (sound && !soundAlong.attach(engine, soundError)) std::fprintf(stderr, "busgame: no sound: %s\n", soundError.c_str());
+    if (sound && !soundAlong.attach(engine, soundError))
+        std::fprintf(stderr, "busgame: no sound: %s\n", soundError.c_str());
 #else
     if (sound) std::fprintf(stderr, "busgame: this build has no sound\n");
 #endif

@@ -64,13 +64,19 @@ bool ClipBank::readWav(const std::string& path, ClipData& out, std::string& erro
         for (int c = 0; c < channels; ++c) {
             const unsigned char* p = data + (f * channels + c) * bytes;
             float v = 0;
-            if (floatPcm) std::memcpy(&v, p, 4);
-            else if (bits == 8) v = (int(p[0]) - 128) / 128.0f;
-            else if (bits == 16) v = std::int16_t(u16(p)) / 32768.0f;
+            if (floatPcm)
+                std::memcpy(&v, p, 4);
+            else if (bits == 8)
+                v = (int(p[0]) - 128) / 128.0f;
+            else if (bits == 16)
+                v = std::int16_t(u16(p)) / 32768.0f;
             else if (bits == 24)
-                v = float(std::int32_t(std::uint32_t(p[0]) << 8 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 24) >> 8) /
+                v = float(std::int32_t(std::uint32_t(p[0]) << 8 | std::uint32_t(p[1]) << 16 |
+                                       std::uint32_t(p[2]) << 24) >>
+                          8) /
                     8388608.0f;
-            else v = float(std::int32_t(u32(p)) / 2147483648.0);
+            else
+                v = float(std::int32_t(u32(p)) / 2147483648.0);
             sum += v;
         }
         out.samples[f] = sum / channels;

@@ -58,40 +58,40 @@ void Mixer::apply(const MixCommand& c, std::int64_t now) {
     if (c.voice >= kVoices) return;
     Voice& v = voices_[c.voice];
     switch (c.kind) {
-    case MixCommand::Start:
-        if (!c.clip || c.clip->samples.empty()) {
+        case MixCommand::Start:
+            if (!c.clip || c.clip->samples.empty()) {
+                v.generation = c.generation;
+                finish(v, c.voice);
+                return;
+            }
+            v = Voice{};
+            v.clip = c.clip;
             v.generation = c.generation;
-            finish(v, c.voice);
-            return;
-        }
-        v = Voice{};
-        v.clip = c.clip;
-        v.generation = c.generation;
-        v.loop = c.loop;
-        v.pitch = c.pitch;
-        v.left = v.targetLeft = c.left;
-        v.right = v.targetRight = c.right;
-        v.active = true;
-        if (c.stampNanos) startDelay_.store(now - c.stampNanos, std::memory_order_relaxed);
-        break;
-    case MixCommand::Stop:
-        if (v.active && v.generation == c.generation) {
-            v.stopping = true;
-            v.targetLeft = v.targetRight = 0;
-        }
-        break;
-    case MixCommand::Set:
-        if (v.active && v.generation == c.generation && !v.stopping) {
-            v.targetLeft = c.left;
-            v.targetRight = c.right;
+            v.loop = c.loop;
             v.pitch = c.pitch;
-        }
-        break;
-    case MixCommand::Hold:
-        if (v.active && v.generation == c.generation) v.held = c.flag;
-        break;
-    case MixCommand::Master:
-        break;
+            v.left = v.targetLeft = c.left;
+            v.right = v.targetRight = c.right;
+            v.active = true;
+            if (c.stampNanos) startDelay_.store(now - c.stampNanos, std::memory_order_relaxed);
+            break;
+        case MixCommand::Stop:
+            if (v.active && v.generation == c.generation) {
+                v.stopping = true;
+                v.targetLeft = v.targetRight = 0;
+            }
+            break;
+        case MixCommand::Set:
+            if (v.active && v.generation == c.generation && !v.stopping) {
+                v.targetLeft = c.left;
+                v.targetRight = c.right;
+                v.pitch = c.pitch;
+            }
+            break;
+        case MixCommand::Hold:
+            if (v.active && v.generation == c.generation) v.held = c.flag;
+            break;
+        case MixCommand::Master:
+            break;
     }
 }
 

@@ -26,9 +26,9 @@ struct MixCommand {
     bool flag = false;             // Hold: held; Master: everything paused
     std::uint32_t generation = 0;  // Start: the number this use of the voice reports back
     const ClipData* clip = nullptr;
-    float left = 0, right = 0;     // Start, Set: channel gains; Master: left = volume
+    float left = 0, right = 0;  // Start, Set: channel gains; Master: left = volume
     float pitch = 1;
-    std::int64_t stampNanos = 0;   // Start: when it was queued (steady clock), 0 = not timed
+    std::int64_t stampNanos = 0;  // Start: when it was queued (steady clock), 0 = not timed
 };
 
 class Mixer {
@@ -56,7 +56,7 @@ public:
 private:
     struct Voice {
         const ClipData* clip = nullptr;
-        double pos = 0;    // in clip samples
+        double pos = 0;  // in clip samples
         float pitch = 1;
         float left = 0, right = 0;              // gains now
         float targetLeft = 0, targetRight = 0;  // gains to reach by the end of the block

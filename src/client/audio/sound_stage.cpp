@@ -94,8 +94,8 @@ void SoundStage::oneShot(const std::string& clip, Gains g, float pitch, bool tim
     if (const ClipData* c = named(clip)) pool_.start(c, false, g, pitch, timed);
 }
 
-void SoundStage::keep(Loop& l, const std::string& clip, bool on, float gain, float pitch, eng::Vec3 where,
-                      float dt, float minDistance, float maxDistance) {
+void SoundStage::keep(Loop& l, const std::string& clip, bool on, float gain, float pitch, eng::Vec3 where, float dt,
+                      float minDistance, float maxDistance) {
     if (!on) {
         pool_.stop(l.voice);
         l.gain = 0;

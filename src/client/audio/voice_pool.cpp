@@ -50,9 +50,9 @@ VoiceHandle VoicePool::start(const ClipData* clip, bool loop, Gains g, float pit
     c.right = g.right;
     c.pitch = pitch;
     if (timed)
-        c.stampNanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count();
+        c.stampNanos =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
     if (!send(c)) return {};
     slots_[free] = Slot{c.generation, true, g, pitch, clip};
     return VoiceHandle{free, c.generation};

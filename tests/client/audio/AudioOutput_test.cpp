@@ -5,13 +5,13 @@
 // those changes do is heard from the mark on.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -163,9 +163,9 @@ Node* camera(Engine& e, Vec3 at = {}) {
 // The switch's stored key outlives the run: switched off in one run, the
 // next run is silent from its first frame until the switch is pressed again.
 TEST(AudioOutput, SwitchedOffStaysSilentAcrossRunsUntilSwitchedOn) {
-    const std::string store = (std::filesystem::temp_directory_path() /
-                               ("busgame_sound_switch_" + std::to_string(::getpid()) + ".db"))
-                                  .string();
+    const std::string store =
+        (std::filesystem::temp_directory_path() / ("busgame_sound_switch_" + std::to_string(::getpid()) + ".db"))
+            .string();
     std::filesystem::remove(store);
     game::SoundManager::SoundInstance.reset();
     {

@@ -2,6 +2,7 @@
 // queues one frame's changes, the test mixes the device's next blocks itself.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,6 @@
 #include <set>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "client/audio/audio_output.h"
 #include "client/audio/clip_bank.h"
@@ -22,10 +22,10 @@
 #include "client/audio/voice_pool.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
-#include "engine/log.h"
-#include "engine/render.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/physics.h"
+#include "engine/render.h"
 #include "gameplay/AI_Crossing_Vehicle_Parking.h"
 #include "packages/animation.h"
 #include "packages/vehicle.h"
@@ -189,10 +189,10 @@ TEST(ClipBankFiles, BrokenWavFilesAreRefusedWithAReason) {
     write("sfx/noformat.wav", "RIFF" + le32(100) + "WAVE" + "data" + le32(4) + "abcd");
     write("sfx/adpcm.wav", "RIFF" + le32(100) + "WAVE" + fmt(2, 1, 4) + "data" + le32(2) + "ab");
     // A data chunk that claims more than the file holds is read as far as it goes.
-    write("sfx/short.wav", "RIFF" + le32(100) + "WAVE" + fmt(1, 1, 16) + "data" + le32(4000) +
-                               std::string{0, 0x40, 0, char(0xC0)});
-    write("sfx/s24.wav", "RIFF" + le32(100) + "WAVE" + fmt(1, 2, 24) + "data" + le32(6) +
-                             std::string{0, 0, 0x40, 0, 0, 0x40});
+    write("sfx/short.wav",
+          "RIFF" + le32(100) + "WAVE" + fmt(1, 1, 16) + "data" + le32(4000) + std::string{0, 0x40, 0, char(0xC0)});
+    write("sfx/s24.wav",
+          "RIFF" + le32(100) + "WAVE" + fmt(1, 2, 24) + "data" + le32(6) + std::string{0, 0, 0x40, 0, 0, 0x40});
 
     ClipBank bank;
     std::vector<std::string> problems;
@@ -266,7 +266,8 @@ TEST(SoundCues, EachShownEventStartsItsSound) {
     const std::vector<Cue> cues = {
         {"engine start", "vehicle/engine_start",
          [&](eng::Engine& en) {
-             en.createNode("S")->add<eng::VehicleSettings>([](eng::VehicleSettings& s) { s.startEngineOnCreate = false; });
+             en.createNode("S")->add<eng::VehicleSettings>(
+                 [](eng::VehicleSettings& s) { s.startEngineOnCreate = false; });
              withBus(en);
          },
          [](eng::Engine& e) { bus(e)->StartEngine(); }},
@@ -289,13 +290,11 @@ TEST(SoundCues, EachShownEventStartsItsSound) {
          [](eng::Engine& e) { bus(e)->setBrake(0); }},
         {"hit", "sfx/crash", withBus, [](eng::Engine& e) { e.app().vibrate(); }},
         {"coins", "sfx/coin", [](eng::Engine&) {}, [](eng::Engine& e) { e.store().writeInt("coins", 30); }},
-        {"level pay", "sfx/reward", [](eng::Engine&) {},
-         [](eng::Engine& e) { e.store().writeInt("TotalCoins", 550); }},
+        {"level pay", "sfx/reward", [](eng::Engine&) {}, [](eng::Engine& e) { e.store().writeInt("TotalCoins", 550); }},
         {"complete", "sfx/success",
          [](eng::Engine& en) { en.createNode("CompletePanel", en.createNode("Canvas"))->hide(); },
          [](eng::Engine& e) { e.findByPath("Canvas/CompletePanel")->show(); }},
-        {"failed", "sfx/failure",
-         [](eng::Engine& en) { en.createNode("FailPanel", en.createNode("Canvas"))->hide(); },
+        {"failed", "sfx/failure", [](eng::Engine& en) { en.createNode("FailPanel", en.createNode("Canvas"))->hide(); },
          [](eng::Engine& e) { e.findByPath("Canvas/FailPanel")->show(); }},
         {"gate", "sfx/gate_motor",
          [](eng::Engine& en) {
@@ -308,7 +307,9 @@ TEST(SoundCues, EachShownEventStartsItsSound) {
          [](eng::Engine& e) { e.findComponent<eng::Animator>()->setEnabled(true); }},
         {"barrier", "sfx/barrier_motor",
          [](eng::Engine& en) {
-             en.createNode("RoadBarrier")->add<eng::Animator>([](eng::Animator& a) { a.states = {{"Barrier", 1, false, {}}}; });
+             en.createNode("RoadBarrier")->add<eng::Animator>([](eng::Animator& a) {
+                 a.states = {{"Barrier", 1, false, {}}};
+             });
          },
          [](eng::Engine& e) { e.findComponent<eng::Animator>()->play("Barrier"); }},
         {"traffic", "traffic/car",
@@ -316,13 +317,15 @@ TEST(SoundCues, EachShownEventStartsItsSound) {
              en.createNode("Cam")->add<eng::Camera>();
              en.createNode("Car")->add<game::AI_Crossing_Vehicle_Parking>()->node().setPosition({0, 0, 200});
          },
-         [](eng::Engine& e) { e.findByName("Car")->setPosition({0, 0, 30}); }},
+         [](eng::Engine& e) {
+             e.findByName("Car")->setPosition({0, 0, 30});
+         }},
     };
     ClipBank bank;
-    for (const char* n : {"vehicle/engine_start", "vehicle/engine", "vehicle/idle", "vehicle/reverse_beep",
-                          "vehicle/indicator", "vehicle/horn", "vehicle/brake_hiss", "sfx/crash", "sfx/coin",
-                          "sfx/reward", "sfx/success", "sfx/failure", "sfx/gate_motor", "sfx/barrier_motor",
-                          "traffic/car"})
+    for (const char* n :
+         {"vehicle/engine_start", "vehicle/engine", "vehicle/idle", "vehicle/reverse_beep", "vehicle/indicator",
+          "vehicle/horn", "vehicle/brake_hiss", "sfx/crash", "sfx/coin", "sfx/reward", "sfx/success", "sfx/failure",
+          "sfx/gate_motor", "sfx/barrier_motor", "traffic/car"})
         bank.add(square(n, 1.0));
     auto playing = [](const VoicePool& p, const std::string& clip) {
         auto v = p.playingClips();
