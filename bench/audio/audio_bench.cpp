@@ -160,6 +160,8 @@ void BM_UpdateCareerScene(benchmark::State& state) {
         mixer.mix(out.data(), 512);  // drains the queue, as the device would
         state.ResumeTiming();
     }
+    state.counters["voices"] = pool.busy();
+    state.counters["objects"] = double(e.allNodes().size());
     eng::Log::setEcho(true);
 }
 BENCHMARK(BM_UpdateCareerScene)->Unit(benchmark::kMicrosecond);
