@@ -145,8 +145,11 @@ void SoundStage::update(eng::Engine& e) {
     const float dt = e.time().realDeltaTime > 0 ? e.time().realDeltaTime : 1.0f / 60;
 
     const eng::AudioListener& listener = e.listener();
-    pool_.master(std::clamp(listener.volume, 0.0f, 1.0f), listener.paused);
-    listenerPaused_ = listener.paused;
+    // An interruption (a full-window ad) holds everything like a pause, so
+    // the game's sound goes on where it was when the ad is gone.
+    const bool held = listener.paused || listener.interrupted;
+    pool_.master(std::clamp(listener.volume, 0.0f, 1.0f), held);
+    listenerPaused_ = held;
 
     ear_ = Ear{};
     eng::Engine* previous = eng::Engine::currentOrNull();

@@ -128,8 +128,8 @@ TEST_F(Stage, VolumeAndTheListenersVolumeScaleTheSound) {
     EXPECT_EQ(frame(), 0);
 }
 
-// All sound paused (the sound switch): a looping source is held and goes on
-// when the sound comes back; a crash that happened meanwhile is not saved up.
+// All sound paused (the sound switch) or taken by an ad: a looping source is
+// held and goes on when the sound comes back; a crash that happened meanwhile is not saved up.
 TEST_F(Stage, ThePausedListenerHoldsSourcesAndDropsMomentarySounds) {
     eng::AudioSource* s = nullptr;
     e.openScene("S", [&](eng::Engine&) { s = source("music/long", true); });
@@ -143,6 +143,13 @@ TEST_F(Stage, ThePausedListenerHoldsSourcesAndDropsMomentarySounds) {
     EXPECT_EQ(frame(), 0);
     for (int i = 0; i < 3; ++i) e.app().vibrate();
     EXPECT_EQ(frame(), 0);
+    e.listener().paused = false;
+    e.listener().interrupted = true;  // an ad has the sound
+    EXPECT_EQ(frame(), 0);
+    e.listener().interrupted = false;
+    EXPECT_GT(frame(), 1000);
+    e.listener().paused = true;
+    frame();
     s->stop();
     EXPECT_EQ(frame(), 0);
     e.listener().paused = false;
