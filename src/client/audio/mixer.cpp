@@ -1,10 +1,11 @@
 // Mixing notes. Gains move linearly across one block from where they were to
 // their target, so volume and panning changes made once per game frame do
-// not click; a stopped voice fades out over its last block. Resampling is
-// linear interpolation: the clips are 22 kHz effects and speech, and the
-// pitch of the engine changes continuously, so a better kernel buys nothing
-// audible. The global pause holds every voice where it is and outputs
-// silence; the global volume scales the sum. The sum is clipped softly.
+// not click; a stopped voice fades out over its last block, and a held one
+// (paused) over the block before it stops advancing. Resampling is linear
+// interpolation: the clips are 22 kHz effects and speech, and the pitch of
+// the engine changes continuously, so a better kernel buys nothing audible.
+// The global pause fades the sum out over one block, then holds every voice
+// where it is; the global volume scales the sum. The sum is clipped softly.
 
 #include "client/audio/mixer.h"
 
@@ -88,7 +89,7 @@ void Mixer::apply(const MixCommand& c, std::int64_t now) {
             }
             break;
         case MixCommand::Hold:
-            if (v.active && v.generation == c.generation) v.held = c.flag;
+            if (v.active && v.generation == c.generation) v.holdWanted = c.flag;
             break;
         case MixCommand::Master:
             break;
@@ -111,24 +112,26 @@ void Mixer::mix(std::int16_t* out, int frames) {
         const int n = std::min(frames - done, int(acc_.size() / 2));
         float* acc = acc_.data();
         std::fill(acc, acc + 2 * n, 0.0f);
-        if (paused_) {
-            // Held where they are; only a stop still takes effect.
+        // A pause fades out over one block, then holds every voice where it is.
+        const float master = paused_ ? 0.0f : volume_;
+        if (paused_ && volumeNow_ == 0) {
             for (int vi = 0; vi < kVoices; ++vi)
                 if (voices_[vi].active && voices_[vi].stopping) finish(voices_[vi], vi);
         } else {
             for (int vi = 0; vi < kVoices; ++vi) {
                 Voice& v = voices_[vi];
                 if (!v.active) continue;
+                if (v.held) {
+                    if (v.stopping) finish(v, vi);
+                    if (v.holdWanted || v.stopping) continue;
+                    v.held = false;  // gains are at 0: it fades back in
+                }
                 const float* s = v.clip->samples.data();
                 const std::size_t len = v.clip->samples.size();
                 const double step = double(v.pitch) * v.clip->rate / rate_;
-                const float dl = (v.targetLeft - v.left) / n, dr = (v.targetRight - v.right) / n;
+                const float endL = v.holdWanted ? 0.0f : v.targetLeft, endR = v.holdWanted ? 0.0f : v.targetRight;
+                const float dl = (endL - v.left) / n, dr = (endR - v.right) / n;
                 float gl = v.left, gr = v.right;
-                if (v.held) {
-                    v.left = v.targetLeft;
-                    v.right = v.targetRight;
-                    continue;
-                }
                 double pos = v.pos;
                 bool ended = false;
                 for (int i = 0; i < n; ++i) {
@@ -151,12 +154,13 @@ void Mixer::mix(std::int16_t* out, int frames) {
                     pos += step;
                 }
                 v.pos = pos;
-                v.left = v.targetLeft;
-                v.right = v.targetRight;
+                v.left = endL;
+                v.right = endR;
+                v.held = v.holdWanted;
                 if (ended || v.stopping) finish(v, vi);
             }
         }
-        const float dv = (volume_ - volumeNow_) / n;
+        const float dv = (master - volumeNow_) / n;
         float g = volumeNow_;
         for (int i = 0; i < n; ++i) {
             g += dv;
@@ -165,7 +169,7 @@ void Mixer::mix(std::int16_t* out, int frames) {
                 out[2 * (done + i) + ch] = std::int16_t(std::lrint(y * 32767.0f));
             }
         }
-        volumeNow_ = volume_;
+        volumeNow_ = master;
         done += n;
     }
     frames_.fetch_add(std::uint64_t(frames), std::memory_order_relaxed);

@@ -61,7 +61,8 @@ private:
         float left = 0, right = 0;              // gains now
         float targetLeft = 0, targetRight = 0;  // gains to reach by the end of the block
         std::uint32_t generation = 0;
-        bool active = false, loop = false, held = false, stopping = false;
+        bool active = false, loop = false, stopping = false;
+        bool holdWanted = false, held = false;  // paused: asked for, and faded out
     };
     void apply(const MixCommand& c, std::int64_t now);
     void finish(Voice& v, int index);
@@ -71,7 +72,7 @@ private:
     CommandQueue<MixCommand, 4096> queue_;
     std::array<std::atomic<std::uint32_t>, kVoices> ended_{};
     std::vector<float> acc_;
-    float volume_ = 1, volumeNow_ = 1;
+    float volume_ = 1, volumeNow_ = 0;  // fades in when the device starts
     bool paused_ = false;
     std::atomic<std::uint64_t> frames_{0};
     std::atomic<std::int64_t> cpuNanos_{0};

@@ -167,7 +167,8 @@ void SoundStage::update(eng::Engine& e) {
 }
 
 void SoundStage::walk(eng::Engine& e) {
-    eng::VehicleController* firstVehicle = nullptr;
+    // The player's bus: the vehicle tagged "Player", else the first one.
+    eng::VehicleController *firstVehicle = nullptr, *playerVehicle = nullptr;
     const float dt = e.time().realDeltaTime > 0 ? e.time().realDeltaTime : 1.0f / 60;
     for (auto& [_, s] : sources_) s.seen = false;
     for (auto& [_, c] : cars_) c.seen = false;
@@ -192,7 +193,10 @@ void SoundStage::walk(eng::Engine& e) {
                 it->second.seen = true;
                 playSource(*s, it->second);
             } else if (auto* v = dynamic_cast<eng::VehicleController*>(c)) {
-                if (!firstVehicle && v->activeAndEnabled()) firstVehicle = v;
+                if (v->activeAndEnabled() && !playerVehicle) {
+                    if (!firstVehicle) firstVehicle = v;
+                    if (n->tag() == "Player") playerVehicle = v;
+                }
             } else if (auto* a = dynamic_cast<eng::Animator*>(c)) {
                 updateMotor(*a);
             } else if (dynamic_cast<game::AI_Crossing_Vehicle_Parking*>(c)) {
@@ -220,6 +224,7 @@ void SoundStage::walk(eng::Engine& e) {
         it = cars_.erase(it);
     }
     std::erase_if(motors_, [](const auto& kv) { return !kv.second.seen; });
+    if (playerVehicle) firstVehicle = playerVehicle;
 
     if (vehicle_.get() != firstVehicle) {
         for (Loop* l : {&engine_, &idle_, &horn_, &beeper_, &ticks_}) keep(*l, "", false, 0, 1, {}, 0);

@@ -128,28 +128,30 @@ TEST_F(Stage, VolumeAndTheListenersVolumeScaleTheSound) {
     EXPECT_EQ(frame(), 0);
 }
 
-// All sound paused (the sound switch) or taken by an ad: a looping source is
-// held and goes on when the sound comes back; a crash that happened meanwhile is not saved up.
+// All sound paused (the sound switch) or taken by an ad: the sound fades out
+// within a frame, a looping source is held and goes on when the sound comes
+// back, and a crash that happened meanwhile is not saved up.
 TEST_F(Stage, ThePausedListenerHoldsSourcesAndDropsMomentarySounds) {
     eng::AudioSource* s = nullptr;
     e.openScene("S", [&](eng::Engine&) { s = source("music/long", true); });
     s->play();
-    EXPECT_GT(frame(), 1000);
-    e.listener().paused = true;
-    EXPECT_EQ(frame(), 0);
-    e.listener().paused = false;
-    EXPECT_GT(frame(), 1000) << "the held loop goes on";
-    e.listener().paused = true;
-    EXPECT_EQ(frame(), 0);
-    for (int i = 0; i < 3; ++i) e.app().vibrate();
-    EXPECT_EQ(frame(), 0);
-    e.listener().paused = false;
-    e.listener().interrupted = true;  // an ad has the sound
-    EXPECT_EQ(frame(), 0);
-    e.listener().interrupted = false;
-    EXPECT_GT(frame(), 1000);
+    frame();
+    const double full = frame();
+    ASSERT_GT(full, 1000);
+    for (bool* off : {&e.listener().paused, &e.listener().interrupted}) {
+        *off = true;
+        const double fading = frame();
+        EXPECT_GT(fading, 0);
+        EXPECT_LT(fading, full);
+        EXPECT_EQ(frame(), 0);
+        *off = false;
+        frame();
+        EXPECT_NEAR(frame(), full, full * 0.03) << "the held loop goes on";
+    }
     e.listener().paused = true;
     frame();
+    for (int i = 0; i < 3; ++i) e.app().vibrate();
+    EXPECT_EQ(frame(), 0);
     s->stop();
     EXPECT_EQ(frame(), 0);
     e.listener().paused = false;
