@@ -246,16 +246,20 @@ def explosion(rng):
     return fade_edges(normalise(out, 0.95), 0.001, 0.2)
 
 
-def footsteps_loop(rng):
-    # A few soldiers marching: soft thuds with a gritty top, slightly loose in time.
-    out = silence(1.0)
-    for k in range(4):
+def footsteps(rng):
+    # A few soldiers marching for one walk to or from the bus: soft thuds with
+    # a gritty top, slightly loose in time, dying away at the end.
+    seconds = 5.0
+    out = silence(seconds)
+    for k in range(int(seconds * 4)):
         for man in range(3):
             at = k * 0.25 + man * 0.03 + rng.uniform(0, 0.02)
             step = lowpass(noise(0.09, rng), 1200 + 400 * man)
             step = [v * math.exp(-i / (0.018 * RATE)) for i, v in enumerate(step)]
-            mix_into(out, step, at, 0.6 - 0.12 * man, wrap=True)
-    return normalise(out, 0.5)
+            mix_into(out, step, at, 0.6 - 0.12 * man)
+    n = len(out)
+    out = [v * min(1.0, (n - i) / (1.2 * RATE)) for i, v in enumerate(out)]
+    return fade_edges(normalise(out, 0.5))
 
 
 def motor(rng, hz, seconds, whine, clunk_at_end):
@@ -453,7 +457,7 @@ CLIPS = {
     "vehicle/reverse_beep": reverse_beep,
     "sfx/crash": crash,
     "sfx/explosion": explosion,
-    "sfx/footsteps": footsteps_loop,
+    "sfx/footsteps": footsteps,
     "sfx/gate_motor": lambda rng: motor(rng, 95, 2.0, 620, True),
     "sfx/barrier_motor": lambda rng: motor(rng, 160, 1.2, 1100, True),
     "sfx/click": click,

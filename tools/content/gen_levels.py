@@ -334,12 +334,15 @@ def message_panel(b):
 
 def narrator(b):
     b.node("SoundManager")
-    for n, clip, loop in (("Voice", None, False), ("Background", "music/ambience", True),
-                          ("Footsteps", "sfx/footsteps", True)):
+    # The soldiers' footsteps last one walk to or from the bus; nothing stops them.
+    for n, clip, loop, volume in (("Voice", None, False, 1), ("Background", "music/ambience", True, 0.6),
+                                  ("Footsteps", "sfx/footsteps", False, 0.7)):
         b.node("SoundManager/" + n)
         fields = {"loop": loop}
         if clip:
             fields["clip"] = clip
+        if volume != 1:
+            fields["volume"] = volume
         b.comp("SoundManager/" + n, "AudioSource", **fields)
     b.comp("SoundManager", "GamePlay_Sound_Manager",
            StartMsg="voice/start", PickSoldier="voice/pick", GotoDropLocation="voice/goto_drop",
