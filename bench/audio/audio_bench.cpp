@@ -49,13 +49,14 @@ void BM_Mix32Sources(benchmark::State& state) {
         pool.start(clips().find(names[i % 5]), true, {0.1f + 0.02f * i, 0.7f - 0.015f * i}, 0.6f + 0.05f * i);
     std::vector<std::int16_t> out(512 * 2);
     mixer.mix(out.data(), 512);
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         mixer.mix(out.data(), 512);
         benchmark::DoNotOptimize(out.data());
     }
-    const double blockSeconds = 512.0 / 48000;
-    state.counters["core_percent"] = benchmark::Counter(
-        blockSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const double perBlock = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                            double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["core_percent"] = 100.0 * perBlock / (512.0 / 48000);
 }
 BENCHMARK(BM_Mix32Sources);
 

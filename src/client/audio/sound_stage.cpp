@@ -80,10 +80,12 @@ const ClipData* SoundStage::named(const std::string& name) {
 }
 
 const ClipData* SoundStage::clipFor(const eng::AudioClip* clip) {
+    // Keyed by address, checked by name: an engine made where an old one was
+    // may hand out a clip at an address the cache already holds.
     auto it = clipCache_.find(clip);
-    if (it != clipCache_.end()) return it->second;
+    if (it != clipCache_.end() && it->second.first == clip->name) return it->second.second;
     const ClipData* c = named(clip->name);
-    clipCache_.emplace(clip, c);
+    clipCache_[clip] = {clip->name, c};
     return c;
 }
 

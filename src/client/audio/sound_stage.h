@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "client/audio/clip_bank.h"
@@ -101,7 +102,7 @@ private:
     bool listenerPaused_ = false;
 
     std::unordered_map<const eng::AudioSource*, Source> sources_;
-    std::unordered_map<const eng::AudioClip*, const ClipData*> clipCache_;
+    std::unordered_map<const eng::AudioClip*, std::pair<std::string, const ClipData*>> clipCache_;
     std::set<std::string> missing_;
 
     // the player's vehicle
