@@ -111,6 +111,31 @@ TEST_F(Stage, PauseHoldsStopSilencesAndAGoneSourceStops) {
     EXPECT_EQ(pool.busy(), 0);
 }
 
+// A 22 kHz clip comes out at its own pitch on the 48 kHz device, and a
+// source's pitch scales it.
+TEST_F(Stage, PitchIsTheClipsOwnTimesTheSources) {
+    ClipData tone;
+    tone.name = "sfx/tone";
+    tone.samples.resize(22050);
+    for (std::size_t i = 0; i < tone.samples.size(); ++i)
+        tone.samples[i] = 0.5f * std::sin(2 * M_PI * 441 * i / 22050.0);
+    bank.add(tone);
+    eng::AudioSource* s = nullptr;
+    e.openScene("S", [&](eng::Engine&) { s = source("sfx/tone", true); });
+    auto hertz = [&] {
+        frame(0.1);
+        int crossings = 0;
+        for (std::size_t i = 2; i < out.size(); i += 2) crossings += (out[i - 2] < 0) != (out[i] < 0);
+        return crossings / 2 / 0.1;
+    };
+    for (float pitch : {1.0f, 2.0f, 0.5f}) {
+        s->pitch = pitch;
+        s->play();
+        hertz();  // the first block starts the voice
+        EXPECT_NEAR(hertz(), 441 * pitch, 15) << "pitch " << pitch;
+    }
+}
+
 TEST_F(Stage, VolumeAndTheListenersVolumeScaleTheSound) {
     eng::AudioSource* s = nullptr;
     e.openScene("S", [&](eng::Engine&) { s = source("music/long", true); });
