@@ -32,6 +32,9 @@ namespace {
 // The bus sits under the music and the narrator, not over them.
 constexpr float kBusLevel = 0.6f;
 
+// Settings are clamped to what the mixer can play; a NaN reads as `fallback`.
+float sane(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; }
+
 float ease(float now, float target, float dt, float seconds) {
     return now + (target - now) * std::min(1.0f, dt / seconds);
 }
@@ -150,7 +153,7 @@ void SoundStage::update(eng::Engine& e) {
     // An interruption (a full-window ad) holds everything like a pause, so
     // the game's sound goes on where it was when the ad is gone.
     const bool held = listener.paused || listener.interrupted;
-    pool_.master(std::clamp(listener.volume, 0.0f, 1.0f), held);
+    pool_.master(sane(listener.volume, 0.0f, 1.0f, 0.0f), held);
     listenerPaused_ = held;
 
     ear_ = Ear{};
@@ -243,9 +246,11 @@ void SoundStage::playSource(eng::AudioSource& s, Source& t) {
         t.plays = s.playCount();
         return;
     }
-    const float volume = std::clamp(s.volume, 0.0f, 4.0f);
-    const Gains g = s.spatial ? at(s.node().position(), s.minDistance, s.maxDistance, volume) : Gains{volume, volume};
-    const float pitch = std::clamp(s.pitch, 0.05f, 8.0f);
+    const float volume = sane(s.volume, 0.0f, 4.0f, 0.0f);
+    const Gains g = s.spatial ? at(s.node().position(), sane(s.minDistance, 0.01f, 1e6f, 5.0f),
+                                   sane(s.maxDistance, 0.02f, 1e7f, 150.0f), volume)
+                              : Gains{volume, volume};
+    const float pitch = sane(s.pitch, 0.05f, 8.0f, 1.0f);
     const bool restart = s.playCount() != t.plays || (s.loop && !pool_.playing(t.voice));
     if (restart) {
         pool_.stop(t.voice);

@@ -151,6 +151,15 @@ TEST_F(Stage, VolumeAndTheListenersVolumeScaleTheSound) {
     e.listener().volume = 0;
     frame();
     EXPECT_EQ(frame(), 0);
+    // Nonsense from code reads as silence or the clip's own pitch, never noise.
+    e.listener().volume = 1;
+    s->volume = std::nanf("");
+    s->pitch = std::nanf("");
+    frame();
+    EXPECT_EQ(frame(), 0);
+    s->volume = 1;
+    frame();
+    EXPECT_NEAR(frame(), full, full * 0.03);
 }
 
 // All sound paused (the sound switch) or taken by an ad: the sound fades out
