@@ -157,8 +157,8 @@ void SoundStage::update(eng::Engine& e) {
     listenerPaused_ = held;
 
     ear_ = Ear{};
-    eng::Engine* previous = eng::Engine::currentOrNull();
-    if (previous == &e) {
+    // The main camera is looked up in the current engine; `e` normally is it.
+    if (eng::Engine::currentOrNull() == &e) {
         if (const eng::Camera* cam = eng::Camera::main()) {
             ear_.placed = true;
             ear_.position = cam->node().position();
