@@ -13,9 +13,14 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "playtest/playtest.h"
+#include "playtest/recorder.h"
+#include "packages/adpresenter.h"
 #include "scene/scenefile.h"
 #include "progress/GameSettings.h"
 #include "progress/SceneList.h"
+#ifdef BUSGAME_WITH_AUDIO
+#include "client/audio/sound_along.h"
+#endif
 #ifdef BUSGAME_HAS_CLIENT
 #include "client/window_client.h"
 #endif
@@ -33,13 +38,16 @@ void usage() {
         "  --store PATH    progress file (default: $BUSGAME_STORE or $XDG_DATA_HOME/busgame/progress.db)\n"
         "  --memory-store  keep progress in memory only\n"
         "  --settings FILE build settings (links, ad identifiers) as JSON\n"
+        "  --offline       the ad networks cannot be reached (also the \"offline\" setting)\n"
+        "  --record FILE   write the session as a playtest script that replays it (docs/playtest.md)\n"
+        "  --sound         play the sound through the audio device, frames held to real time\n"
         "  --quiet         do not echo the log\n"
         "  --headless      never open a window\n"
         "  --window        open the window even with --script or --frames (scripts then draw every frame)\n"
         "  --screenshot FRAME:FILE  write the picture of that frame to a PNG file (repeatable; opens the window)\n"
         "  --benchmark-frames N  run N frames unpaced in the window and print the frame rate and its split\n"
         "  --scene NAME    start the window on that scene instead of the first one\n"
-        "  --size WxH      the window's size in pixels (default 1280x720)"
+        "  --size WxH      the window's size in pixels (default 1280x720)\n"
         "  --help          this text");
 }
 
@@ -51,8 +59,9 @@ std::string defaultContent() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string script, content, storePath, settingsFile;
-    bool demo = false, memoryStore = false, quiet = false, headless = false, window = false;
+    std::string script, content, storePath, settingsFile, recordFile;
+    bool demo = false, memoryStore = false, quiet = false, offline = false, sound = false;
+    bool headless = false, window = false;
     long long frames = -1, benchmarkFrames = -1;
     std::vector<std::pair<long long, std::string>> screenshots;
     std::string startScene;
@@ -74,6 +83,8 @@ int main(int argc, char** argv) {
         else if (a == "--store") value(storePath);
         else if (a == "--memory-store") memoryStore = true;
         else if (a == "--settings") value(settingsFile);
+        else if (a == "--record") value(recordFile);
+        else if (a == "--offline") offline = true;
         else if (a == "--frames" || a == "--frame-duration") {
             std::string v;
             value(v);
@@ -96,6 +107,7 @@ int main(int argc, char** argv) {
             }
         }
         else if (a == "--quiet") quiet = true;
+        else if (a == "--sound") sound = true;
         else if (a == "--headless") headless = true;
         else if (a == "--window") window = true;
         else if (a == "--scene") value(startScene);
@@ -141,9 +153,8 @@ int main(int argc, char** argv) {
 
     eng::Engine engine;
     game::settings().configure(settingsFile);
+    eng::setAdsOffline(offline || game::settings().flag(game::setting::Offline));
     // Scripts (playtests, the demo) never start a browser; links are only recorded.
-    if (script.empty() && !demo)
-        engine.app().setLinkOpener([](const std::string& url) { return eng::App::launchBrowser(url); });
     if (memoryStore) {
         engine.setStore(eng::ProgressStore::inMemory());
     } else {
@@ -151,8 +162,24 @@ int main(int argc, char** argv) {
         if (!opened.problem.empty()) std::fprintf(stderr, "busgame: %s\n", opened.problem.c_str());
         engine.setStore(std::move(opened.store));
     }
+#ifdef BUSGAME_WITH_AUDIO
+    client::audio::SoundAlong soundAlong;
+    std::string soundError;
+    if (sound && !soundAlong.attach(engine, soundError))
+        std::fprintf(stderr, "busgame: no sound: %s\n", soundError.c_str());
+#else
+    if (sound) std::fprintf(stderr, "busgame: this build has no sound\n");
+#endif
     eng::registerSceneFileLoader();
     game::addGameScenes(engine, content);
+    eng::SessionRecorder recorder;
+    if (!recordFile.empty()) {
+        std::string error;
+        if (!recorder.start(engine, recordFile, error)) {
+            std::fprintf(stderr, "busgame: %s\n", error.c_str());
+            return 2;
+        }
+    }
 
     // The window: for play (no script, demo or frame count), or when asked.
     const bool wantWindow = !headless && (window || !screenshots.empty() || benchmarkFrames >= 0 ||
@@ -169,14 +196,20 @@ int main(int argc, char** argv) {
         wo.width = windowW;
         wo.height = windowH;
         int rc = client::runWindow(engine, wo);
-        if (rc != client::kNoWindow) return rc;
+        if (rc != client::kNoWindow) {
+            recorder.finish();
+            return rc;
+        }
         std::fprintf(stderr, "busgame: running headless instead\n");
     }
 #else
     if (wantWindow && (window || !screenshots.empty() || benchmarkFrames >= 0))
         std::fprintf(stderr, "busgame: this build has no window client (SDL2 or OpenGL was missing); running headless\n");
 #endif
-    if (!engine.openScene(0)) {
+    if (frames < 0 && script.empty()) demo = true;
+    if (demo) script = content + "/demo.play";
+    const bool session = !script.empty() && eng::PlaytestRunner::isSessionFile(script);
+    if (!session && !engine.openScene(0)) {
         std::fprintf(stderr, "busgame: the first scene could not be opened: %s\n", engine.lastSceneError().c_str());
         return 1;
     }
@@ -184,6 +217,7 @@ int main(int argc, char** argv) {
     if (frames >= 0) {
         // A fixed run of frames, e.g. to watch a scene headless or to time it.
         for (long long i = 0; i < frames && !engine.app().quitRequested(); ++i) engine.step(frameDuration);
+        recorder.finish();
         engine.store().commitFrame();
         engine.store().checkpoint();
         std::printf("%lld frames of %g s, scene \"%s\"\n", static_cast<long long>(engine.time().frame), frameDuration,
@@ -199,6 +233,7 @@ int main(int argc, char** argv) {
     eng::PlaytestRunner runner(engine);
     runner.frame = frameDuration;
     eng::PlaytestResult r = runner.runFile(script);
+    recorder.finish();
     engine.store().commitFrame();
     engine.store().checkpoint();
     if (!r.ok) {
