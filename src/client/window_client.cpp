@@ -24,6 +24,7 @@
 #include <map>
 #include <thread>
 
+#include "client/ad_screen.h"
 #include "client/canvas_view.h"
 #include "client/debug_overlay.h"
 #include "client/gl.h"
@@ -36,6 +37,7 @@
 #include "engine/node.h"
 #include "engine/physics.h"
 #include "engine/ui.h"
+#include "packages/adpresenter.h"
 #include "packages/vehicle.h"
 #include "playtest/playtest.h"
 
@@ -85,6 +87,7 @@ struct WindowClient::Impl {
     UiPainter& painter = *painterPtr;
     SceneRenderer& renderer = *rendererPtr;
     CanvasView canvas;
+    AdScreen ads;
     DebugOverlay overlay;
     GraphicsSettings settings;
     std::string settingsPath, settingsNote;
@@ -113,6 +116,7 @@ struct WindowClient::Impl {
     double lastDrawMs = 0;
     double uiPixels = 0;
     double lastPump = 0;
+    bool adWasShowing = false;
 
     int width() const {
         int w = 0, h = 0;
@@ -254,6 +258,14 @@ struct WindowClient::Impl {
             }
         }
         if (scriptMode || !engine) return;
+        if (ads.showing()) {
+            // The ad takes every press; the game beneath sees nothing.
+            if (ev.type == SDL_MOUSEBUTTONDOWN && ev.button.which != SDL_TOUCH_MOUSEID)
+                ads.click(pixelX(ev.button.x), pixelY(ev.button.y), now());
+            else if (ev.type == SDL_FINGERDOWN)
+                ads.click(ev.tfinger.x * static_cast<float>(width()), ev.tfinger.y * static_cast<float>(height()), now());
+            return;
+        }
         switch (ev.type) {
             case SDL_KEYDOWN: {
                 if (ev.key.repeat || downKeys.count(ev.key.keysym.sym)) break;
@@ -351,6 +363,7 @@ struct WindowClient::Impl {
         auto t1 = Clock::now();
         painter.begin(w, h);
         canvas.draw(*engine, painter, w, h);
+        ads.draw(painter, w, h, now());
         painter.end();
         uiPixels = painter.pixelsDrawn();
         bool changed = overlay.draw(*engine, times, settings, settingsNote, renderer.stats().drawCalls + painter.drawCalls());
@@ -446,7 +459,11 @@ void WindowClient::detach() {
 bool WindowClient::pumpEvents() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) d_->handle(ev);
+    d_->ads.update(d_->now());
     if (d_->engine && !d_->scriptMode) {
+        // What was held lets go when an ad comes up.
+        if (d_->ads.showing() && !d_->adWasShowing) d_->releaseAll();
+        d_->adWasShowing = d_->ads.showing();
         d_->readPad();
         d_->queueTouches();
         // Gliding is a feel of the screen: it runs on real time.
@@ -515,6 +532,7 @@ void WindowClient::setScriptMode(bool on) { d_->scriptMode = on; }
 void WindowClient::setVsync(bool on) { d_->setVsync(on); }
 void WindowClient::toggleFullscreen() { d_->toggleFullscreen(); }
 CanvasView& WindowClient::canvas() { return d_->canvas; }
+AdScreen& WindowClient::ads() { return d_->ads; }
 
 std::string noDisplayReason() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -566,6 +584,20 @@ int runWindow(eng::Engine& engine, const WindowOptions& o) {
         std::printf("%s: %d commands, %d expectations passed\n", o.script.c_str(), r.commands, r.expectations);
         return 0;
     }
+
+    // A player watches ads on screen and links open in the browser; runs of a
+    // fixed number of frames (tests, benchmarks) keep to the headless ways.
+    const bool interactive = o.frames < 0 && !bench;
+    if (interactive) {
+        eng::setAdPresenter(&client.ads());
+        engine.app().setLinkOpener([](const std::string& url) { return eng::App::launchBrowser(url); });
+    }
+    struct Uninstall {
+        bool on;
+        ~Uninstall() {
+            if (on) eng::setAdPresenter(nullptr);
+        }
+    } uninstall{interactive};
 
     // Screenshots are taken in the drawing hook, before the swap.
     std::vector<std::pair<long long, std::string>> shots = o.screenshots;

@@ -84,6 +84,8 @@ public:
     void setVsync(bool on);
     void toggleFullscreen();
     class CanvasView& canvas();
+    // The simulated ads the window shows for the ad networks.
+    class AdScreen& ads();
 
 private:
     struct Impl;
