@@ -58,8 +58,10 @@ void AdScreen::draw(UiPainter& p, int w, int h, double now) {
     const char* kind = request_.kind == eng::AdShowRequest::Kind::Rewarded ? "Rewarded ad" : "Advertisement";
     const float title = 72 * s;
     p.text(kind, fw / 2 - p.textWidth(kind, title, true) / 2, fh * 0.4f, title, true, {1, 1, 1, 1});
-    const std::string what = "(simulated: " + (request_.placement.empty() ? std::string("ad") : request_.placement) + ")";
-    p.text(what, fw / 2 - p.textWidth(what, 36 * s, false) / 2, fh * 0.4f + 70 * s, 36 * s, false, {0.8f, 0.8f, 0.9f, 1});
+    const std::string what =
+        "(simulated: " + (request_.placement.empty() ? std::string("ad") : request_.placement) + ")";
+    p.text(what, fw / 2 - p.textWidth(what, 36 * s, false) / 2, fh * 0.4f + 70 * s, 36 * s, false,
+           {0.8f, 0.8f, 0.9f, 1});
     // The bar of the playing video.
     const Rect bar{fw * 0.2f, fh * 0.62f, fw * 0.6f, 24 * s};
     p.roundRect(bar, bar.h / 2, {1, 1, 1, 0.2f});

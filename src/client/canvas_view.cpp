@@ -30,7 +30,7 @@ namespace {
 using eng::Color;
 using eng::Vec2;
 
-constexpr Color kAccent{1.0f, 0.72f, 0.1f, 1};      // what can be pressed
+constexpr Color kAccent{1.0f, 0.72f, 0.1f, 1};  // what can be pressed
 constexpr Color kAccentDown{0.82f, 0.55f, 0.02f, 1};
 constexpr Color kDisabled{0.62f, 0.63f, 0.66f, 1};
 constexpr Color kPanel{0.08f, 0.1f, 0.14f, 0.9f};
@@ -94,10 +94,12 @@ void speaker(UiPainter& p, const Rect& r, Color c, bool on) {
     float w = q.w;
     p.roundRect({q.x, q.cy() - w * 0.15f, w * 0.25f, w * 0.3f}, 2, c);
     p.triangle({q.x + w * 0.2f, q.cy() - w * 0.15f}, {q.x + w * 0.5f, q.y}, {q.x + w * 0.5f, q.y + w}, c);
-    p.triangle({q.x + w * 0.2f, q.cy() - w * 0.15f}, {q.x + w * 0.5f, q.y + w}, {q.x + w * 0.2f, q.cy() + w * 0.15f}, c);
+    p.triangle({q.x + w * 0.2f, q.cy() - w * 0.15f}, {q.x + w * 0.5f, q.y + w}, {q.x + w * 0.2f, q.cy() + w * 0.15f},
+               c);
     if (on) {
         for (int i = 0; i < 3; ++i) {
-            float x = q.x + w * (0.62f + 0.14f * static_cast<float>(i)), hh = w * (0.18f + 0.12f * static_cast<float>(i));
+            float x = q.x + w * (0.62f + 0.14f * static_cast<float>(i)),
+                  hh = w * (0.18f + 0.12f * static_cast<float>(i));
             p.roundRect({x, q.cy() - hh, w * 0.07f, hh * 2}, w * 0.035f, c);
         }
     } else {
@@ -112,7 +114,8 @@ void busIcon(UiPainter& p, const Rect& r, Color paint) {
     Color glass{0.55f, 0.8f, 0.95f, paint.a};
     float ww = q.w * 0.14f;
     for (int i = 0; i < 5; ++i)
-        p.roundRect({q.x + q.w * 0.05f + static_cast<float>(i) * ww * 1.25f, q.y + q.h * 0.12f, ww, q.h * 0.38f}, 3, glass);
+        p.roundRect({q.x + q.w * 0.05f + static_cast<float>(i) * ww * 1.25f, q.y + q.h * 0.12f, ww, q.h * 0.38f}, 3,
+                    glass);
     p.roundRect({q.x + q.w * 0.84f, q.y + q.h * 0.12f, q.w * 0.12f, q.h * 0.7f}, 3, glass);
     Color tyre{0.12f, 0.12f, 0.14f, paint.a};
     p.circle(q.x + q.w * 0.22f, q.y + q.h, q.h * 0.22f, tyre);
@@ -146,7 +149,8 @@ void paintIcon(UiPainter& p, Icon icon, const Rect& box, Color c) {
             p.roundRect({q.x + w * 0.58f, q.y + w * 0.1f, w * 0.22f, w * 0.8f}, w * 0.05f, c);
             break;
         case Icon::Home:
-            p.triangle({q.cx(), q.y + w * 0.05f}, {q.x + w * 0.98f, q.y + w * 0.5f}, {q.x + w * 0.02f, q.y + w * 0.5f}, c);
+            p.triangle({q.cx(), q.y + w * 0.05f}, {q.x + w * 0.98f, q.y + w * 0.5f}, {q.x + w * 0.02f, q.y + w * 0.5f},
+                       c);
             p.roundRect({q.x + w * 0.18f, q.y + w * 0.48f, w * 0.64f, w * 0.47f}, w * 0.04f, c);
             break;
         case Icon::Restart:
@@ -167,8 +171,9 @@ void paintIcon(UiPainter& p, Icon icon, const Rect& box, Color c) {
             const Rect pedal{q.cx() - pw / 2, q.y + w * 0.05f, pw, w * 0.9f};
             p.roundRect(pedal, w * 0.1f, c);
             for (int i = 0; i < 3; ++i)
-                p.roundRect({pedal.x + pw * 0.2f, pedal.y + w * (0.2f + 0.22f * static_cast<float>(i)), pw * 0.6f, w * 0.07f},
-                            w * 0.03f, {1 - c.r, 1 - c.g, 1 - c.b, c.a * 0.5f});
+                p.roundRect(
+                    {pedal.x + pw * 0.2f, pedal.y + w * (0.2f + 0.22f * static_cast<float>(i)), pw * 0.6f, w * 0.07f},
+                    w * 0.03f, {1 - c.r, 1 - c.g, 1 - c.b, c.a * 0.5f});
             break;
         }
         case Icon::WheelLeft:
@@ -213,7 +218,8 @@ bool paintSprite(UiPainter& p, const std::string& name, const Rect& r, Color tin
         }
     }
     if (name == "ui/panel" || name == "ui/message") {
-        p.roundRectPart({r.x, r.y + 6 * s, r.w, r.h}, {r.x, r.y + r.h - 1, r.w, 8 * s}, 28 * s, {0, 0, 0, 0.3f * alpha});
+        p.roundRectPart({r.x, r.y + 6 * s, r.w, r.h}, {r.x, r.y + r.h - 1, r.w, 8 * s}, 28 * s,
+                        {0, 0, 0, 0.3f * alpha});
         p.roundRect(r, 28 * s, mul(kPanel, tint, alpha));
         p.roundRect(r, 28 * s, {1, 1, 1, 0.18f * alpha}, 2.5f * s);
         return false;
@@ -234,7 +240,8 @@ bool paintSprite(UiPainter& p, const std::string& name, const Rect& r, Color tin
         return false;
     }
     if (name == "ui/levels" || name == "ui/modes") {
-        p.roundRectGradient(r, 0, withAlpha({0.06f, 0.12f, 0.24f, 0.8f}, alpha), withAlpha({0.02f, 0.04f, 0.1f, 0.9f}, alpha));
+        p.roundRectGradient(r, 0, withAlpha({0.06f, 0.12f, 0.24f, 0.8f}, alpha),
+                            withAlpha({0.02f, 0.04f, 0.1f, 0.9f}, alpha));
         return false;
     }
     if (name == "splash/logo") {
@@ -269,7 +276,8 @@ bool paintSprite(UiPainter& p, const std::string& name, const Rect& r, Color tin
     if (name == "levels/pin_locked") {
         Rect q = square(r, 0.8f);
         Color c = mul({0.9f, 0.25f, 0.2f, 1}, tint, alpha);
-        p.triangle({q.x + q.w * 0.2f, q.y + q.h * 0.45f}, {q.x + q.w * 0.8f, q.y + q.h * 0.45f}, {q.cx(), q.y + q.h}, c);
+        p.triangle({q.x + q.w * 0.2f, q.y + q.h * 0.45f}, {q.x + q.w * 0.8f, q.y + q.h * 0.45f}, {q.cx(), q.y + q.h},
+                   c);
         p.circle(q.cx(), q.y + q.h * 0.35f, q.w * 0.33f, c);
         p.circle(q.cx(), q.y + q.h * 0.35f, q.w * 0.13f, withAlpha({1, 1, 1, 1}, alpha));
         return false;
@@ -286,8 +294,11 @@ bool paintSprite(UiPainter& p, const std::string& name, const Rect& r, Color tin
         return false;
     }
     if (startsWith(name, "garage/bus")) {
-        static const Color paints[] = {{1, 0.78f, 0.1f, 1}, {0.2f, 0.5f, 0.95f, 1}, {0.9f, 0.25f, 0.2f, 1},
-                                       {0.2f, 0.7f, 0.35f, 1}, {0.6f, 0.35f, 0.85f, 1}};
+        static const Color paints[] = {{1, 0.78f, 0.1f, 1},
+                                       {0.2f, 0.5f, 0.95f, 1},
+                                       {0.9f, 0.25f, 0.2f, 1},
+                                       {0.2f, 0.7f, 0.35f, 1},
+                                       {0.6f, 0.35f, 0.85f, 1}};
         busIcon(p, r, mul(paints[std::clamp(name.back() - '0', 0, 4)], tint, alpha));
         return false;
     }
@@ -311,11 +322,13 @@ bool paintSprite(UiPainter& p, const std::string& name, const Rect& r, Color tin
         return false;
     }
     if (name == "promo/banner" || name == "promo/card") {
-        p.roundRectGradient(r, 18 * s, mul({0.55f, 0.3f, 0.9f, 1}, tint, alpha), mul({0.3f, 0.15f, 0.6f, 1}, tint, alpha));
+        p.roundRectGradient(r, 18 * s, mul({0.55f, 0.3f, 0.9f, 1}, tint, alpha),
+                            mul({0.3f, 0.15f, 0.6f, 1}, tint, alpha));
         return false;
     }
     if (name == "garage/specs" || name == "rewards/card") {
-        p.roundRectPart({r.x, r.y + 6 * s, r.w, r.h}, {r.x, r.y + r.h - 1, r.w, 8 * s}, 22 * s, {0, 0, 0, 0.3f * alpha});
+        p.roundRectPart({r.x, r.y + 6 * s, r.w, r.h}, {r.x, r.y + r.h - 1, r.w, 8 * s}, 22 * s,
+                        {0, 0, 0, 0.3f * alpha});
         Color c = mul(kCard, tint, alpha);
         p.roundRect(r, 22 * s, c);
         return luminance(c) > 0.45f;
@@ -379,7 +392,8 @@ std::vector<std::string> wrap(UiPainter& p, const std::string& line, float px, b
 
 // Draws the text centred in `r`; returns the left end and the height of its
 // first line (zero width when nothing was drawn).
-Rect drawText(UiPainter& p, eng::UiText& t, const Rect& r, float s, float alpha, bool onBright, bool disabled, bool bold) {
+Rect drawText(UiPainter& p, eng::UiText& t, const Rect& r, float s, float alpha, bool onBright, bool disabled,
+              bool bold) {
     const std::string& text = t.text();
     if (text.empty()) return {};
     Color base = t.color;
@@ -476,7 +490,8 @@ std::vector<eng::Vec2> flowLayout(eng::Node& content, eng::Vec2 size) {
         const int row = static_cast<int>(i) / perRow, col = static_cast<int>(i) % perRow;
         const int inRow = std::min(perRow, static_cast<int>(items.size()) - row * perRow);
         const float left = -(static_cast<float>(inRow) * (cell.x + gap) - gap) / 2 + cell.x / 2;
-        out.push_back({left + static_cast<float>(col) * (cell.x + gap), top - static_cast<float>(row) * (cell.y + gap)});
+        out.push_back(
+            {left + static_cast<float>(col) * (cell.x + gap), top - static_cast<float>(row) * (cell.y + gap)});
     }
     return out;
 }
@@ -503,7 +518,8 @@ void CanvasView::draw(eng::Engine& e, UiPainter& p, int width, int height) {
             if (a->get<eng::Canvas>()) nested = true;
         if (!nested) roots.push_back(c);
     }
-    std::stable_sort(roots.begin(), roots.end(), [](eng::Canvas* a, eng::Canvas* b) { return a->sortOrder < b->sortOrder; });
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](eng::Canvas* a, eng::Canvas* b) { return a->sortOrder < b->sortOrder; });
     const Rect screen{0, 0, static_cast<float>(width), static_cast<float>(height)};
     for (eng::Canvas* c : roots) {
         eng::UiRect* r = c->node().get<eng::UiRect>();
@@ -521,10 +537,13 @@ void CanvasView::draw(eng::Engine& e, UiPainter& p, int width, int height) {
         if (!f->activeAndEnabled() || f->label.text.empty()) continue;
         const auto& l = f->label;
         float px = static_cast<float>(std::max(10, l.fontSize));
-        Color c{std::clamp(l.color.r, 0.0f, 1.0f), std::clamp(l.color.g, 0.0f, 1.0f), std::clamp(l.color.b, 0.0f, 1.0f), 1};
+        Color c{std::clamp(l.color.r, 0.0f, 1.0f), std::clamp(l.color.g, 0.0f, 1.0f), std::clamp(l.color.b, 0.0f, 1.0f),
+                1};
         float w = p.textWidth(l.text, px, false);
-        p.roundRect({static_cast<float>(l.x), static_cast<float>(l.y), w + px * 0.6f, px * 1.3f}, px * 0.3f, {0, 0, 0, 0.5f});
-        p.text(l.text, static_cast<float>(l.x) + px * 0.3f, static_cast<float>(l.y) + px * 0.2f + p.ascent(px), px, false, c);
+        p.roundRect({static_cast<float>(l.x), static_cast<float>(l.y), w + px * 0.6f, px * 1.3f}, px * 0.3f,
+                    {0, 0, 0, 0.5f});
+        p.text(l.text, static_cast<float>(l.x) + px * 0.3f, static_cast<float>(l.y) + px * 0.2f + p.ascent(px), px,
+               false, c);
     }
     p.setClip(nullptr);
 }
@@ -599,7 +618,8 @@ void CanvasView::visit(eng::Node& n, const Rect& parent, Style st, UiPainter& p,
         const Icon icon = st.inButton && owner ? iconFor(owner->name()) : Icon::None;
         const std::string& words = text->text();
         const bool symbol = icon != Icon::None && words.size() <= 2 &&
-                            std::none_of(words.begin(), words.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+                            std::none_of(words.begin(), words.end(),
+                                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
         Color ink = onBright ? kInk : Color{1, 1, 1, 1};
         if (disabled) ink = {0.4f, 0.4f, 0.42f, 1};
         ink.a *= st.alpha;
@@ -609,7 +629,8 @@ void CanvasView::visit(eng::Node& n, const Rect& parent, Style st, UiPainter& p,
         } else {
             drawn = drawText(p, *text, r, s, st.alpha, onBright, disabled, bold);
             if (icon != Icon::None && drawn.w > 0 && drawn.x - drawn.h * 1.1f > r.x)
-                paintIcon(p, icon, {drawn.x - drawn.h * 1.05f, drawn.y + drawn.h * 0.1f, drawn.h * 0.8f, drawn.h * 0.8f}, ink);
+                paintIcon(p, icon,
+                          {drawn.x - drawn.h * 1.05f, drawn.y + drawn.h * 0.1f, drawn.h * 0.8f, drawn.h * 0.8f}, ink);
         }
         // Coin amounts carry the coin.
         const eng::UiImage* holder = n.parent() ? n.parent()->get<eng::UiImage>() : nullptr;
@@ -781,7 +802,8 @@ void CanvasView::moveContent(eng::UiScrollView& sv, eng::Vec2 delta) {
     eng::Vec2 at = c->anchoredPosition;
     if (sv.horizontal) at.x += delta.x;
     if (sv.vertical) at.y += delta.y;
-    const float rx = std::max(0.0f, (c->size.x - view->size.x) / 2), ry = std::max(0.0f, (c->size.y - view->size.y) / 2);
+    const float rx = std::max(0.0f, (c->size.x - view->size.x) / 2),
+                ry = std::max(0.0f, (c->size.y - view->size.y) / 2);
     c->anchoredPosition = {std::clamp(at.x, -rx, rx), std::clamp(at.y, -ry, ry)};
 }
 

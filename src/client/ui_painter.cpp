@@ -261,7 +261,8 @@ void UiPainter::flush() {
     glBindTexture(GL_TEXTURE_2D, atlas_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(),
+                 GL_STREAM_DRAW);
     const float w = static_cast<float>(width_), h = static_cast<float>(height_);
     glUseProgram(flatProgram_);
     glUniform2f(uFlatScreen_, w, h);
@@ -271,7 +272,8 @@ void UiPainter::flush() {
         const std::size_t end = i + 1 < segments_.size() ? segments_[i + 1].first : verts_.size();
         if (end <= segments_[i].first) continue;
         glUseProgram(segments_[i].flat ? flatProgram_ : program_);
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(segments_[i].first), static_cast<GLsizei>(end - segments_[i].first));
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(segments_[i].first),
+                     static_cast<GLsizei>(end - segments_[i].first));
         ++drawCalls_;
     }
     glBindVertexArray(0);
@@ -297,7 +299,9 @@ void UiPainter::quad(const Rect& r, float radius, float border, const eng::Color
     if (border > 0 && !part) {
         const float t = std::max(border, std::min(radius, std::min(r.w, r.h) * 0.5f)) + 1;
         if (2 * t < r.w && 2 * t < r.h) {
-            const Rect strips[4] = {{r.x, r.y, r.w, t}, {r.x, r.y + r.h - t, r.w, t}, {r.x, r.y + t, t, r.h - 2 * t},
+            const Rect strips[4] = {{r.x, r.y, r.w, t},
+                                    {r.x, r.y + r.h - t, r.w, t},
+                                    {r.x, r.y + t, t, r.h - 2 * t},
                                     {r.x + r.w - t, r.y + t, t, r.h - 2 * t}};
             for (const Rect& st : strips) quad(r, radius, border, cs, &st);
             return;
@@ -309,8 +313,10 @@ void UiPainter::quad(const Rect& r, float radius, float border, const eng::Color
         const float t = std::min(radius, std::min(r.w, r.h) * 0.5f) + 2;
         if (2 * t < r.w && 2 * t < r.h && (r.w - 2 * t) * (r.h - 2 * t) > 400) {
             const Rect inner{r.x + t, r.y + t, r.w - 2 * t, r.h - 2 * t};
-            const Rect strips[4] = {{r.x - 1, r.y - 1, r.w + 2, t + 1}, {r.x - 1, r.y + r.h - t, r.w + 2, t + 1},
-                                    {r.x - 1, r.y + t, t + 1, r.h - 2 * t}, {r.x + r.w - t, r.y + t, t + 1, r.h - 2 * t}};
+            const Rect strips[4] = {{r.x - 1, r.y - 1, r.w + 2, t + 1},
+                                    {r.x - 1, r.y + r.h - t, r.w + 2, t + 1},
+                                    {r.x - 1, r.y + t, t + 1, r.h - 2 * t},
+                                    {r.x + r.w - t, r.y + t, t + 1, r.h - 2 * t}};
             for (const Rect& st : strips) quad(r, radius, border, cs, &st);
             quad(r, -1, 0, cs, &inner);
             return;
@@ -336,13 +342,17 @@ void UiPainter::quad(const Rect& r, float radius, float border, const eng::Color
     };
     auto v = [&](int ix, int iy) {
         eng::Color c = colourAt(xs[ix], ys[iy]);
-        Vertex o{xs[ix], ys[iy], whiteU_, whiteV_, unit(c.r), unit(c.g), unit(c.b), unit(c.a),
-                 xs[ix] - r.cx(), ys[iy] - r.cy(), hw, hh, radius, border};
+        Vertex o{xs[ix],    ys[iy],          whiteU_,         whiteV_, unit(c.r), unit(c.g), unit(c.b),
+                 unit(c.a), xs[ix] - r.cx(), ys[iy] - r.cy(), hw,      hh,        radius,    border};
         verts_.push_back(o);
     };
     useFlat(radius < 0);
-    v(0, 0); v(1, 0); v(1, 1);
-    v(1, 1); v(0, 1); v(0, 0);
+    v(0, 0);
+    v(1, 0);
+    v(1, 1);
+    v(1, 1);
+    v(0, 1);
+    v(0, 0);
 }
 
 void UiPainter::roundRect(const Rect& r, float radius, eng::Color c, float border) {
@@ -367,9 +377,12 @@ void UiPainter::circle(float cx, float cy, float radius, eng::Color c, float bor
 void UiPainter::triangle(eng::Vec2 a, eng::Vec2 b, eng::Vec2 c, eng::Color col) {
     useFlat(true);
     auto v = [&](eng::Vec2 p) {
-        verts_.push_back(Vertex{p.x, p.y, whiteU_, whiteV_, unit(col.r), unit(col.g), unit(col.b), unit(col.a), 0, 0, 0, 0, -1, 0});
+        verts_.push_back(
+            Vertex{p.x, p.y, whiteU_, whiteV_, unit(col.r), unit(col.g), unit(col.b), unit(col.a), 0, 0, 0, 0, -1, 0});
     };
-    v(a); v(b); v(c);
+    v(a);
+    v(b);
+    v(c);
 }
 
 void UiPainter::line(eng::Vec2 a, eng::Vec2 b, float width, eng::Color c) {
@@ -412,10 +425,15 @@ void UiPainter::text(std::string_view s, float x, float baseline, float px, bool
             const float u0 = g.x0 / static_cast<float>(kAtlasW), v0 = g.y0 / static_cast<float>(kAtlasH);
             const float u1 = g.x1 / static_cast<float>(kAtlasW), v1 = g.y1 / static_cast<float>(kAtlasH);
             auto v = [&](float vx, float vy, float u, float vv, const eng::Color& col) {
-                verts_.push_back(Vertex{vx, vy, u, vv, unit(col.r), unit(col.g), unit(col.b), unit(col.a), 0, 0, 0, 0, 0, 0});
+                verts_.push_back(
+                    Vertex{vx, vy, u, vv, unit(col.r), unit(col.g), unit(col.b), unit(col.a), 0, 0, 0, 0, 0, 0});
             };
-            v(x0, y0, u0, v0, cs[0]); v(x1, y0, u1, v0, cs[1]); v(x1, y1, u1, v1, cs[2]);
-            v(x1, y1, u1, v1, cs[2]); v(x0, y1, u0, v1, cs[3]); v(x0, y0, u0, v0, cs[0]);
+            v(x0, y0, u0, v0, cs[0]);
+            v(x1, y0, u1, v0, cs[1]);
+            v(x1, y1, u1, v1, cs[2]);
+            v(x1, y1, u1, v1, cs[2]);
+            v(x0, y1, u0, v1, cs[3]);
+            v(x0, y0, u0, v0, cs[0]);
             ++glyph;
         }
         pen += g.xadvance * k;

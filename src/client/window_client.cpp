@@ -19,8 +19,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -53,21 +53,33 @@ double msSince(Clock::time_point t0) { return std::chrono::duration<double, std:
 std::vector<eng::Key> keysFor(SDL_Keycode k) {
     using eng::Key;
     switch (k) {
-        case SDLK_UP: return {Key::Up};
-        case SDLK_DOWN: return {Key::Down};
-        case SDLK_LEFT: return {Key::Left};
-        case SDLK_RIGHT: return {Key::Right};
-        case SDLK_SPACE: return {Key::Space};
+        case SDLK_UP:
+            return {Key::Up};
+        case SDLK_DOWN:
+            return {Key::Down};
+        case SDLK_LEFT:
+            return {Key::Left};
+        case SDLK_RIGHT:
+            return {Key::Right};
+        case SDLK_SPACE:
+            return {Key::Space};
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return {Key::Enter};
+        case SDLK_KP_ENTER:
+            return {Key::Enter};
         case SDLK_ESCAPE:
-        case SDLK_AC_BACK: return {Key::Escape};
-        case SDLK_BACKSPACE: return {Key::Backspace};
-        case SDLK_TAB: return {Key::Tab};
+        case SDLK_AC_BACK:
+            return {Key::Escape};
+        case SDLK_BACKSPACE:
+            return {Key::Backspace};
+        case SDLK_TAB:
+            return {Key::Tab};
         case SDLK_LSHIFT:
-        case SDLK_RSHIFT: return {Key::LeftShift};
-        case SDLK_r: return {Key::R, Key::S};  // R drives backwards, as S does
-        default: break;
+        case SDLK_RSHIFT:
+            return {Key::LeftShift};
+        case SDLK_r:
+            return {Key::R, Key::S};  // R drives backwards, as S does
+        default:
+            break;
     }
     if (k >= SDLK_a && k <= SDLK_z) return {static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a))};
     if (k >= SDLK_0 && k <= SDLK_9) return {static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0))};
@@ -182,8 +194,8 @@ struct WindowClient::Impl {
             t.id = id;
             t.position = {f.pos.x, h - f.pos.y};
             t.delta = {f.pos.x - f.last.x, -(f.pos.y - f.last.y)};
-            t.phase = f.began ? eng::TouchPhase::Began
-                      : f.ended ? eng::TouchPhase::Ended
+            t.phase = f.began                              ? eng::TouchPhase::Began
+                      : f.ended                            ? eng::TouchPhase::Ended
                       : (t.delta.x != 0 || t.delta.y != 0) ? eng::TouchPhase::Moved
                                                            : eng::TouchPhase::Stationary;
             ts.push_back(t);
@@ -263,7 +275,8 @@ struct WindowClient::Impl {
             if (ev.type == SDL_MOUSEBUTTONDOWN && ev.button.which != SDL_TOUCH_MOUSEID)
                 ads.click(pixelX(ev.button.x), pixelY(ev.button.y), now());
             else if (ev.type == SDL_FINGERDOWN)
-                ads.click(ev.tfinger.x * static_cast<float>(width()), ev.tfinger.y * static_cast<float>(height()), now());
+                ads.click(ev.tfinger.x * static_cast<float>(width()), ev.tfinger.y * static_cast<float>(height()),
+                          now());
             return;
         }
         switch (ev.type) {
@@ -295,7 +308,8 @@ struct WindowClient::Impl {
             case SDL_FINGERDOWN: {
                 int id = nextFinger++;
                 fingerIds[ev.tfinger.fingerId] = id;
-                pointerDown(id, ev.tfinger.x * static_cast<float>(width()), ev.tfinger.y * static_cast<float>(height()));
+                pointerDown(id, ev.tfinger.x * static_cast<float>(width()),
+                            ev.tfinger.y * static_cast<float>(height()));
                 break;
             }
             case SDL_FINGERMOTION:
@@ -317,8 +331,7 @@ struct WindowClient::Impl {
                 if (pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == ev.cdevice.which) {
                     SDL_GameControllerClose(pad);
                     pad = nullptr;
-                    for (std::size_t i = 0; i < padHeld.size(); ++i)
-                        padButton(static_cast<int>(i), false, padKey[i]);
+                    for (std::size_t i = 0; i < padHeld.size(); ++i) padButton(static_cast<int>(i), false, padKey[i]);
                 }
                 break;
             case SDL_CONTROLLERBUTTONDOWN:
@@ -366,7 +379,8 @@ struct WindowClient::Impl {
         ads.draw(painter, w, h, now());
         painter.end();
         uiPixels = painter.pixelsDrawn();
-        bool changed = overlay.draw(*engine, times, settings, settingsNote, renderer.stats().drawCalls + painter.drawCalls());
+        bool changed =
+            overlay.draw(*engine, times, settings, settingsNote, renderer.stats().drawCalls + painter.drawCalls());
         if (changed) {
             setVsync(settings.vsync);
             if (settingsWritable) {
@@ -650,16 +664,18 @@ int runWindow(eng::Engine& engine, const WindowOptions& o) {
         int fps = engine.app().targetFrameRate();
         if (fps <= 0) fps = 60;
         double budget = 1000.0 / fps, spent = msSince(frameStart);
-        if (spent < budget - 0.5) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(budget - spent - 0.3));
+        if (spent < budget - 0.5)
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(budget - spent - 0.3));
     }
     const double wall = msSince(benchStart);
     finish();
     if (bench && ran > 0) {
         const double n = static_cast<double>(ran);
-        std::printf("benchmark: %lld frames at %dx%d, scene \"%s\": %.1f fps; ms per frame: game %.2f, 3D %.2f, UI %.2f "
-                    "(UI covers %.1f screens)\n",
-                    ran, client.width(), client.height(), engine.sceneName().c_str(), n * 1000.0 / wall, sumGame / n,
-                    sumScene / n, sumUi / n, sumFill / n);
+        std::printf(
+            "benchmark: %lld frames at %dx%d, scene \"%s\": %.1f fps; ms per frame: game %.2f, 3D %.2f, UI %.2f "
+            "(UI covers %.1f screens)\n",
+            ran, client.width(), client.height(), engine.sceneName().c_str(), n * 1000.0 / wall, sumGame / n,
+            sumScene / n, sumUi / n, sumFill / n);
     } else if (o.frames >= 0) {
         std::printf("%lld frames in the window, scene \"%s\"\n", ran, engine.sceneName().c_str());
     }
@@ -669,8 +685,8 @@ int runWindow(eng::Engine& engine, const WindowOptions& o) {
     }
     for (std::size_t i = 0; i < shots.size(); ++i)
         if (!taken[i]) {
-            std::fprintf(stderr, "busgame: no screenshot %s: the game ended before frame %lld\n", shots[i].second.c_str(),
-                         shots[i].first);
+            std::fprintf(stderr, "busgame: no screenshot %s: the game ended before frame %lld\n",
+                         shots[i].second.c_str(), shots[i].first);
             shotFailed = true;
         }
     return shotFailed ? 1 : 0;

@@ -18,12 +18,12 @@ class Engine;
 namespace client {
 
 struct WindowOptions {
-    long long frames = -1;          // quit after this many frames (through the game's quit path)
-    double frameDuration = 0;       // > 0: fixed frame time (tests, scripts); else measured
+    long long frames = -1;     // quit after this many frames (through the game's quit path)
+    double frameDuration = 0;  // > 0: fixed frame time (tests, scripts); else measured
     std::vector<std::pair<long long, std::string>> screenshots;  // frame number, PNG file
-    long long benchmarkFrames = -1;  // run this many frames unpaced and print the timings
-    std::string script;              // a playtest script to run in the window
-    std::string scene;               // open this scene instead of the first one
+    long long benchmarkFrames = -1;                              // run this many frames unpaced and print the timings
+    std::string script;                                          // a playtest script to run in the window
+    std::string scene;                                           // open this scene instead of the first one
     int width = 1280, height = 720;
     std::string settingsFile;  // graphics settings; empty: the default place
 };

@@ -2,9 +2,9 @@
 // does with one is what the network hears, and the game beneath gets no
 // clicks meanwhile.
 
-#include "client_fixture.h"
-
 #include "client/ad_screen.h"
+
+#include "client_fixture.h"
 
 namespace clienttest {
 namespace {

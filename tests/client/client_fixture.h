@@ -3,9 +3,8 @@
 // the real scene list and content, a store in memory, and helpers that read
 // regions of the picture.
 
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,8 +15,8 @@
 #include "client/window_client.h"
 #include "engine/engine.h"
 #include "engine/node.h"
-#include "engine/ui.h"
 #include "engine/progress.h"
+#include "engine/ui.h"
 #include "playtest/playtest.h"
 #include "progress/SceneList.h"
 #include "scene/scenefile.h"
@@ -39,11 +38,14 @@ struct Picture {
         return all ? static_cast<double>(hit) / static_cast<double>(all) : 0;
     }
     // Share of pixels brighter than `level` on every channel (white text).
-    double bright(int x, int y, int rw, int rh, int level = 200) const { return share(x, y, rw, rh, 255, 255, 255, 255 - level); }
+    double bright(int x, int y, int rw, int rh, int level = 200) const {
+        return share(x, y, rw, rh, 255, 255, 255, 255 - level);
+    }
     // Share of pixels darker than `level` on every channel (a dark panel, whatever is behind it).
     double dark(const client::Rect& r, int level = 80) const { return share(r, 0, 0, 0, level); }
     double share(const client::Rect& r, int cr, int cg, int cb, int tol = 40) const {
-        return share(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.w), static_cast<int>(r.h), cr, cg, cb, tol);
+        return share(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.w), static_cast<int>(r.h), cr, cg,
+                     cb, tol);
     }
 };
 
@@ -79,8 +81,9 @@ protected:
         // BUSGAME_TEST_PICTURES=DIR keeps the pictures, to look at a failure.
         if (const char* dir = std::getenv("BUSGAME_TEST_PICTURES")) {
             std::string err;
-            win.saveScreenshot(std::string(dir) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                   "_" + std::to_string(++shots) + ".png",
+            win.saveScreenshot(std::string(dir) + "/" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                                   std::to_string(++shots) + ".png",
                                err);
         }
         return p;

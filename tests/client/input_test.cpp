@@ -3,7 +3,6 @@
 // SDL's keyboard state, so this also shows the client keeps key state itself.
 
 #include "client_fixture.h"
-
 #include "packages/vehicle.h"
 
 namespace clienttest {
@@ -230,7 +229,8 @@ TEST_F(InputTest, APadSteersInProportionAndItsTriggersAreThePedals) {
     SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
     SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
     frames(2);  // the pad arrives
-    ASSERT_EQ(SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(-0.6f * 32767)), 0) << SDL_GetError();
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(-0.6f * 32767)), 0)
+        << SDL_GetError();
     SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
 
     frames(3);

@@ -77,8 +77,9 @@ TEST_F(ClientTest, NightLevelShowsItsDrivingControlsAtTheBottomCorners) {
     ASSERT_TRUE(engine.openScene(0));
     play(kToMenu);
     play(kToNightLevel);
-    play("wait-until shown Canvas/DrivingUI/StartEngine within 60s\nclick Canvas/DrivingUI/StartEngine\n"
-         "wait-until shown Canvas/DrivingUI/Controls within 10s\nclick Canvas/Mission/Ok\nwait 60");
+    play(
+        "wait-until shown Canvas/DrivingUI/StartEngine within 60s\nclick Canvas/DrivingUI/StartEngine\n"
+        "wait-until shown Canvas/DrivingUI/Controls within 10s\nclick Canvas/Mission/Ok\nwait 60");
     Picture p = picture();
     client::Rect go = rectOf("Canvas/DrivingUI/Controls/Accelerator");
     client::Rect left = rectOf("Canvas/DrivingUI/Controls/SteerLeft");

@@ -1,14 +1,13 @@
 // The window's own behaviour: layout that follows the window's size, the F1
 // overlay, the graphics settings file, and screenshots from a script.
 
-#include "client_fixture.h"
-
 #include <stb_image.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "client/graphics_settings.h"
+#include "client_fixture.h"
 #include "engine/log.h"
 
 namespace clienttest {
@@ -46,7 +45,8 @@ TEST_P(LayoutTest, FollowsTheWindowsSizeAndAspectRatio) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LayoutTest,
-                         ::testing::Values(std::make_pair(1280, 720), std::make_pair(1024, 768), std::make_pair(1600, 600)));
+                         ::testing::Values(std::make_pair(1280, 720), std::make_pair(1024, 768),
+                                           std::make_pair(1600, 600)));
 
 TEST_F(ClientTest, F1OpensTheOverlayOverTheGame) {
     ASSERT_TRUE(engine.openScene(0));

@@ -1,8 +1,7 @@
-#include "client/render/scene_renderer.h"
-
 #include <chrono>
 
 #include "client/gl.h"
+#include "client/render/scene_renderer.h"
 #include "engine/engine.h"
 #include "engine/node.h"
 #include "engine/render.h"
