@@ -193,6 +193,42 @@ void paintIcon(UiPainter& p, Icon icon, const Rect& box, Color c) {
     }
 }
 
+// Icon sprites drawn as a glyph in `c` (controls modes, music); false when
+// `name` is not one of them.
+bool glyph(UiPainter& p, const std::string& name, const Rect& r, Color c) {
+    const Rect q = square(r, 0.7f);
+    const float w = q.w;
+    if (name == "ui/steering") {
+        p.circle(q.cx(), q.cy(), w * 0.45f, c, w * 0.1f);
+        p.circle(q.cx(), q.cy(), w * 0.12f, c);
+        p.line({q.x + w * 0.05f, q.cy()}, {q.x + w * 0.95f, q.cy()}, w * 0.09f, c);
+        p.line({q.cx(), q.cy()}, {q.cx(), q.y + w * 0.95f}, w * 0.09f, c);
+        return true;
+    }
+    if (name == "ui/tilt") {
+        // A phone held at a slant.
+        p.line({q.x + w * 0.3f, q.y + w * 0.95f}, {q.x + w * 0.7f, q.y + w * 0.05f}, w * 0.36f, c);
+        p.line({q.x + w * 0.34f, q.y + w * 0.8f}, {q.x + w * 0.62f, q.y + w * 0.2f}, w * 0.24f,
+               {1 - c.r, 1 - c.g, 1 - c.b, c.a * 0.6f});
+        return true;
+    }
+    if (name == "ui/arrows") {
+        p.triangle({q.x, q.cy()}, {q.x + w * 0.4f, q.y + w * 0.15f}, {q.x + w * 0.4f, q.y + w * 0.85f}, c);
+        p.triangle({q.x + w, q.cy()}, {q.x + w * 0.6f, q.y + w * 0.15f}, {q.x + w * 0.6f, q.y + w * 0.85f}, c);
+        return true;
+    }
+    if (name == "ui/music_on" || name == "ui/music_off") {
+        p.circle(q.x + w * 0.3f, q.y + w * 0.78f, w * 0.16f, c);
+        p.circle(q.x + w * 0.78f, q.y + w * 0.68f, w * 0.16f, c);
+        p.line({q.x + w * 0.44f, q.y + w * 0.78f}, {q.x + w * 0.44f, q.y + w * 0.12f}, w * 0.08f, c);
+        p.line({q.x + w * 0.92f, q.y + w * 0.68f}, {q.x + w * 0.92f, q.y + w * 0.02f}, w * 0.08f, c);
+        p.line({q.x + w * 0.44f, q.y + w * 0.14f}, {q.x + w * 0.92f, q.y + w * 0.04f}, w * 0.14f, c);
+        if (name == "ui/music_off") p.line({q.x, q.y}, {q.x + w, q.y + w}, w * 0.1f, {0.9f, 0.2f, 0.2f, c.a});
+        return true;
+    }
+    return false;
+}
+
 // Paints a sprite into `r`. `tint` is the image's colour (white: the
 // sprite's own look). Returns whether what it painted is bright (texts on it
 // then default to dark ink).
@@ -214,6 +250,12 @@ bool paintSprite(UiPainter& p, const std::string& name, const Rect& r, Color tin
         if (startsWith(name, "ui/sound")) {
             p.circle(q.cx(), q.cy(), std::min(q.w, q.h) / 2, mul(face, tint, alpha));
             speaker(p, q, withAlpha(kInk, alpha), name == "ui/sound_on");
+            return true;
+        }
+        if (startsWith(name, "ui/steering") || name == "ui/tilt" || name == "ui/arrows" ||
+            startsWith(name, "ui/music")) {
+            p.roundRect(q, std::min(radius, 24 * s), mul(face, tint, alpha));
+            glyph(p, name, q, withAlpha(kInk, alpha));
             return true;
         }
     }
@@ -273,9 +315,11 @@ bool paintSprite(UiPainter& p, const std::string& name, const Rect& r, Color tin
         coin(p, r.x + r.h / 2, r.cy(), r.h * 0.38f, alpha);
         return false;
     }
-    if (name == "levels/pin_locked") {
+    if (startsWith(name, "levels/pin")) {
         Rect q = square(r, 0.8f);
-        Color c = mul({0.9f, 0.25f, 0.2f, 1}, tint, alpha);
+        // Red where the level is shut, green where it is open.
+        Color c =
+            mul(name == "levels/pin_locked" ? Color{0.9f, 0.25f, 0.2f, 1} : Color{0.2f, 0.75f, 0.35f, 1}, tint, alpha);
         p.triangle({q.x + q.w * 0.2f, q.y + q.h * 0.45f}, {q.x + q.w * 0.8f, q.y + q.h * 0.45f}, {q.cx(), q.y + q.h},
                    c);
         p.circle(q.cx(), q.y + q.h * 0.35f, q.w * 0.33f, c);
@@ -293,13 +337,15 @@ bool paintSprite(UiPainter& p, const std::string& name, const Rect& r, Color tin
                  mul(on ? kAccent : Color{1, 1, 1, 0.45f}, tint, alpha));
         return false;
     }
+    if (glyph(p, name, r, mul({1, 1, 1, 1}, tint, alpha))) return false;
     if (startsWith(name, "garage/bus")) {
         static const Color paints[] = {{1, 0.78f, 0.1f, 1},
                                        {0.2f, 0.5f, 0.95f, 1},
                                        {0.9f, 0.25f, 0.2f, 1},
                                        {0.2f, 0.7f, 0.35f, 1},
                                        {0.6f, 0.35f, 0.85f, 1}};
-        busIcon(p, r, mul(paints[std::clamp(name.back() - '0', 0, 4)], tint, alpha));
+        const int k = std::isdigit(static_cast<unsigned char>(name.back())) ? name.back() - '0' : 0;
+        busIcon(p, r, mul(paints[std::clamp(k, 0, 4)], tint, alpha));
         return false;
     }
     if (name == "ui/loading" || name == "ui/gauge") {
