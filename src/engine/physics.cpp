@@ -100,6 +100,14 @@ Physics::Physics() {
 }
 Physics::~Physics() = default;
 
+void Physics::setSolidsEnabled(bool on) {
+    if (!on) {
+        solids_.reset();
+    } else if (!solids_ && factory()) {
+        solids_ = factory()();
+    }
+}
+
 void Physics::clear() {
     overlaps_.clear();
     if (solids_) solids_->clear();
@@ -193,7 +201,7 @@ void Physics::step(Engine& e, float dt) {
     // Bodies move first: the solid world's, then the rest by their velocity.
     if (solids_) solids_->step(e, dt);
     for (RigidBody* b : e.activeBodies()) {
-        if (!b->activeAndEnabled() || b->isKinematic() || b->simulated()) continue;
+        if (!b->activeAndEnabled() || b->isKinematic() || (solids_ && b->simulated())) continue;
         Node& n = b->node();
         if (b->velocity.sqrLength() > 0) n.setPosition(n.position() + b->velocity * dt);
         if (b->yawRate != 0) n.setRotation(Quat::axisAngle(Vec3::up(), b->yawRate * dt) * n.rotation());

@@ -146,6 +146,10 @@ public:
 
     // The solid world of this engine, or nullptr without a backend.
     SolidWorld* solids() const { return solids_.get(); }
+    // Switches the solid world of this engine off (bodies then move by
+    // their velocity only and nothing collides; tests of trigger-driven
+    // rules use it) or on again, empty, with the installed backend.
+    void setSolidsEnabled(bool on);
     // Installs the backend that every later Physics creates (start-up).
     using SolidWorldFactory = std::unique_ptr<SolidWorld> (*)();
     static void setSolidWorldFactory(SolidWorldFactory f);

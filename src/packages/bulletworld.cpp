@@ -184,6 +184,8 @@ struct BulletWorld::Impl {
     };
     std::vector<std::unique_ptr<Record>> records;
     std::unordered_map<const void*, Record*> byKey;
+    // Clearances asked for before the body's first step.
+    std::unordered_map<const RigidBody*, std::pair<Ref<RigidBody>, float>> clearances;
     std::uint64_t pass = 0, generations = 0;
     std::size_t statics = 0;
 
@@ -214,6 +216,7 @@ struct BulletWorld::Impl {
         for (auto it = records.rbegin(); it != records.rend(); ++it) drop(**it);
         records.clear();
         byKey.clear();
+        clearances.clear();
         statics = 0;
     }
 
@@ -336,6 +339,8 @@ struct BulletWorld::Impl {
                 if (!r) {
                     r = &make(rb);
                     r->owner = rb;
+                    auto it = clearances.find(rb);
+                    if (it != clearances.end() && it->second.first.get() == rb) r->clearance = it->second.second;
                 }
                 if (r->seen != pass) {
                     r->seen = pass;
@@ -488,6 +493,8 @@ bool BulletWorld::attach(const RigidBody& rb, std::unique_ptr<btActionInterface>
 }
 
 void BulletWorld::setClearance(const RigidBody& rb, float height) {
+    auto& pending = impl_->clearances[&rb];
+    pending = {Ref<RigidBody>(const_cast<RigidBody*>(&rb)), height};
     auto it = impl_->byKey.find(&rb);
     if (it == impl_->byKey.end() || it->second->owner.get() != &rb) return;
     Impl::Record& r = *it->second;

@@ -246,6 +246,12 @@ VehicleRig* VehicleController::rig() {
     return rig_.rig;
 }
 
+void VehicleController::onShow() {
+    // Before the first physics step, so the chassis never starts on the ground.
+    RigidBody* body = node().get<RigidBody>();
+    if (BulletWorld* world = BulletWorld::of(engine()); body && world) world->setClearance(*body, clearance);
+}
+
 void VehicleController::onHide() {
     // A rig left behind would go on pulling with the last input.
     if (!rig_.rig) return;

@@ -33,10 +33,10 @@ class VehicleController : public Component {
 public:
     float maxSpeed = 17;          // metres per second forward: the engine gives nothing beyond
     float maxReverseSpeed = 5;    // metres per second backward
-    float acceleration = 1.7f;    // m/s^2 in first gear on flat ground
+    float acceleration = 1.5f;    // m/s^2 in first gear on flat ground
     float brakeDeceleration = 6.5f;  // m/s^2 at full brake
     float rollingDeceleration = 0.3f;
-    float maxSteerAngle = 32;     // degrees at full lock, standing
+    float maxSteerAngle = 35;     // degrees at full lock, standing
     float steerAtSpeed = 0.4f;    // share of full lock left at top speed
     float steerSpeed = 70;        // degrees per second the front wheels turn
     float wheelBase = 6;          // metres between the front and rear axle
@@ -103,6 +103,7 @@ public:
     void onFirstFrame() override;
     void onFrame() override;
     void onPhysicsStep() override;
+    void onShow() override;
     void onHide() override;
 
 private:

@@ -81,6 +81,7 @@ struct Player_Bus_ScriptTest : ::testing::Test {
                 g.MissionFailedText = failText;
                 g.CrashChanceText = crashText;
             });
+            en.createNode("Ground")->add<PlaneCollider>();
             bus = en.createNode("Bus");
             bus->setTag("Player");
             bus->add<BoxCollider>([](BoxCollider& b) { b.size = {2.5f, 3, 10}; });
