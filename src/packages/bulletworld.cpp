@@ -310,7 +310,7 @@ struct BulletWorld::Impl {
             b.getCollisionShape()->calculateLocalInertia(mass, inertia);
             b.setMassProps(mass, inertia);
             b.setCollisionFlags(b.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
-            b.forceActivationState(ACTIVE_TAG);
+            if (b.getActivationState() != DISABLE_DEACTIVATION) b.forceActivationState(ACTIVE_TAG);
             b.setDeactivationTime(0);
             if (released) {  // it stays stopped: Bullet gave it the speed its owner moved it at
                 b.setLinearVelocity({0, 0, 0});

@@ -276,6 +276,8 @@ void VehicleController::drive(float dt) {
     speed_ = v.x() * f.x + v.y() * f.y + v.z() * f.z;
     btRaycastVehicle& rv = r->vehicle;
     const int count = rv.getNumWheels();
+    // A resting body falls asleep, and a sleeping one ignores the engine.
+    if (r->chassis->getActivationState() != DISABLE_DEACTIVATION) r->chassis->forceActivationState(DISABLE_DEACTIVATION);
     if (body->isKinematic()) {
         speed_ = 0;
         gear_ = 0;

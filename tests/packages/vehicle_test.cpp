@@ -70,6 +70,9 @@ TEST(VehicleController, StandsOnItsWheelsWhereItWasPut) {
     EXPECT_NEAR(w.pos().z, 0, 0.01);
     EXPECT_GT(w.upright(), 0.9999f);
     EXPECT_EQ(w.vc->wheelsOnGround(), 4);
+    w.vc->setThrottle(1);  // a bus that stood a while still pulls away
+    w.run(2);
+    EXPECT_GT(w.pos().z, 1);
 }
 
 // What a driver feels: the figures a bus should have.
