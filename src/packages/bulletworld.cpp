@@ -94,17 +94,26 @@ Source sourceOf(const Collider& c) {
     return s;
 }
 
-// The collider `c` relative to `frame` (its own object or its body's).
-// Parts of a body that lie below `clearance` (frame up) are trimmed.
+// The collider `c` relative to `frame` (its own object or its body's),
+// through the local poses between them: those do not change while the body
+// moves, so an unchanged shape compares equal step after step. Parts of a
+// body that lie below `clearance` (frame up) are trimmed.
 Part partOf(const Collider& c, const Node& frame, float clearance) {
     Part p;
     const Node& n = c.node();
     p.kind = c.shape();
     Vec3 s = n.lossyScale();
     Vec3 as{std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
-    Quat fr = inverse(frame.rotation());
-    p.offset = fr * (n.toWorld(c.center) - frame.position());
-    p.rot = fr * n.rotation();
+    Vec3 at = c.center;
+    Quat turn{};
+    for (const Node* k = &n; k && k != &frame; k = k->parent()) {
+        Vec3 ls = k->localScale();
+        at = k->localPosition() + k->localRotation() * Vec3{at.x * ls.x, at.y * ls.y, at.z * ls.z};
+        turn = k->localRotation() * turn;
+    }
+    Vec3 fs = frame.lossyScale();
+    p.offset = {at.x * fs.x, at.y * fs.y, at.z * fs.z};
+    p.rot = turn;
     if (p.kind == Collider::Shape::Capsule) {
         auto& cap = static_cast<const CapsuleCollider&>(c);
         int axis = std::clamp(cap.direction, 0, 2);
@@ -171,6 +180,7 @@ struct BulletWorld::Impl {
         std::unique_ptr<Motion> motion;
         std::unique_ptr<btRigidBody> body;
         std::vector<std::unique_ptr<btActionInterface>> actions;
+        Vec3 com{};  // centre of mass in the object's frame (bodies)
         std::uint64_t generation = 0;
         std::uint64_t seen = 0;
         std::uint64_t stamp = 0;  // world pose stamp this world last took or wrote
@@ -248,11 +258,29 @@ struct BulletWorld::Impl {
         r.compound.reset();
         btCollisionShape* shape = nullptr;
         if (r.owner) {
+            // The body turns about the middle of its parts, not its object's
+            // origin (a cone's or a bus's origin is on the ground).
+            Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+            for (const Part& p : r.parts) {
+                if (p.kind == Collider::Shape::Plane) continue;
+                Vec3 h = p.kind == Collider::Shape::Box ? p.size * 0.5f : Vec3{p.size.x, p.size.x, p.size.x} + Vec3{0, p.size.y * 0.5f, 0};
+                float reach = h.length();  // a turned part stays inside this
+                lo = Vec3::min(lo, p.offset - Vec3{reach, reach, reach});
+                hi = Vec3::max(hi, p.offset + Vec3{reach, reach, reach});
+            }
+            Vec3 com = lo.x <= hi.x ? (lo + hi) * 0.5f : Vec3{};
+            if (r.body && !(com == r.com)) {
+                // Whatever hung on the old frame (a vehicle's rig) is made anew.
+                for (auto& a : r.actions) world.removeAction(a.get());
+                r.actions.clear();
+                r.generation = ++generations;
+            }
+            r.com = com;
             r.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(r.parts.size()));
             for (const Part& p : r.parts) {
                 if (p.kind == Collider::Shape::Plane) continue;  // a plane cannot move
                 r.shapes.push_back(shapeOf(p));
-                r.compound->addChildShape(btTransform(bt(p.rot), bt(p.offset)), r.shapes.back().get());
+                r.compound->addChildShape(btTransform(bt(p.rot), bt(p.offset - com)), r.shapes.back().get());
             }
             shape = r.compound.get();
         } else {
@@ -279,6 +307,7 @@ struct BulletWorld::Impl {
 
     btTransform transformOf(const Record& r, const Node& frame) const {
         btTransform t = poseOf(frame);
+        if (r.owner) return t * btTransform(btQuaternion::getIdentity(), bt(r.com));
         if (!r.owner && !r.parts.empty()) {
             const Part& p = r.parts[0];
             t = t * btTransform(bt(p.rot), bt(p.offset));
@@ -405,12 +434,12 @@ struct BulletWorld::Impl {
             setFlags(r, false);
             btRigidBody& b = *r.body;
             if (r.kinematic) {
-                r.motion->pose = poseOf(n);
+                r.motion->pose = transformOf(r, n);
                 r.stamp = n.worldPoseStamp();
                 continue;
             }
             if (n.worldPoseStamp() > r.stamp) {  // moved from outside: teleport
-                btTransform t = poseOf(n);
+                btTransform t = transformOf(r, n);
                 b.setWorldTransform(t);
                 b.setInterpolationWorldTransform(t);
                 r.motion->pose = t;
@@ -449,7 +478,8 @@ struct BulletWorld::Impl {
             btRigidBody& b = *r.body;
             const btTransform& t = b.getWorldTransform();
             Node& n = o->node();
-            n.setPose(ours(t.getOrigin()), ours(t.getRotation()));
+            Quat q = ours(t.getRotation());
+            n.setPose(ours(t.getOrigin()) - q * r.com, q);
             r.stamp = n.worldPoseStamp();
             r.lastVelocity = ours(b.getLinearVelocity());
             r.lastYaw = b.getAngularVelocity().y() * kRad2Deg;
@@ -501,6 +531,12 @@ void BulletWorld::setClearance(const RigidBody& rb, float height) {
     if (r.clearance == height) return;
     r.clearance = height;
     r.parts.clear();  // rebuilt with the trimmed shape in the next step
+}
+
+Vec3 BulletWorld::centreOfMass(const RigidBody& rb) const {
+    auto it = impl_->byKey.find(&rb);
+    if (it == impl_->byKey.end() || it->second->owner.get() != &rb) return {};
+    return it->second->com;
 }
 
 std::size_t BulletWorld::staticCount() const { return impl_->statics; }

@@ -39,6 +39,10 @@ public:
     // of its shape: the chassis of a vehicle rides above its wheels.
     void setClearance(const RigidBody& rb, float height);
 
+    // Where the body of `rb` has its centre of mass, in its object's frame
+    // (the middle of its solid parts); the Bullet body's frame sits there.
+    Vec3 centreOfMass(const RigidBody& rb) const;
+
     std::size_t staticCount() const;
     std::size_t bodyCount() const;
 

@@ -230,9 +230,11 @@ VehicleRig* VehicleController::rig() {
     } else {
         axles.push_back(-wheelBase * 0.5f);
     }
+    Vec3 com = world->centreOfMass(*body);  // the chassis's frame
     for (std::size_t a = 0; a < axles.size(); ++a)
         for (float x : {-half, half}) {
-            btWheelInfo& w = r.vehicle.addWheel(btVector3(x, hang, axles[a]), btVector3(0, -1, 0), btVector3(-1, 0, 0),
+            btVector3 at(x - com.x, hang - com.y, axles[a] - com.z);
+            btWheelInfo& w = r.vehicle.addWheel(at, btVector3(0, -1, 0), btVector3(-1, 0, 0),
                                                 suspensionRest, wheelRadius, t, a == 0);
             w.m_rollInfluence = 0.1f;  // keeps a bus on its wheels in tight turns
         }
