@@ -107,17 +107,20 @@ void VehicleController::onFrame() {
         reverse_ = back && !fwd;
         throttle_ = (fwd || back) ? 1.0f : 0.0f;
         steer_ = (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f);
+        brake_ = 0;
         handbrake_ = hand;
     } else if (keyDriving_) {
         keyDriving_ = false;
         throttle_ = 0;
         steer_ = 0;
+        brake_ = 0;
         handbrake_ = false;
     }
 }
 
 void VehicleController::DriveTo(Vec3 target, float radius) {
     target_ = target;
+    from_ = node().position();
     radius_ = radius > 0.05f ? radius : 0.05f;
     autopilot_ = true;
     arrived_ = false;
@@ -142,7 +145,21 @@ void VehicleController::runAutopilot(Vec3 pos, Vec3 fwd) {
     }
     Vec3 f{fwd.x, 0, fwd.z};
     f = f.normalized();
-    Vec3 d = to / dist;
+    // Aim a little ahead on the line from where the drive began, so the bus
+    // comes onto that line and arrives along it.
+    Vec3 line = target_ - from_;
+    line.y = 0;
+    float len = line.length();
+    Vec3 aim = target_;
+    if (len > 1e-3f) {
+        Vec3 u = line / len;
+        float along = Vec3::dot(pos - from_, u);
+        float ahead = std::max(6.0f, std::fabs(speed_) * 1.2f);
+        if (len - along > ahead) aim = from_ + u * std::max(0.0f, along + ahead);
+    }
+    Vec3 toAim = aim - pos;
+    toAim.y = 0;
+    Vec3 d = toAim.length() > 1e-3f ? toAim.normalized() : to / dist;
     float cross = f.z * d.x - f.x * d.z;  // > 0: target to the right
     float dot = Vec3::dot(f, d);
     float angle = std::atan2(cross, dot) / kDeg2Rad;
@@ -150,13 +167,16 @@ void VehicleController::runAutopilot(Vec3 pos, Vec3 fwd) {
     // A target inside the tightest turning circle cannot be reached by
     // turning towards it: back up, turning the other way, until it can.
     float turnRadius = wheelBase / std::tan(std::max(maxSteerAngle, 5.0f) * kDeg2Rad) * 1.05f;
+    Vec3 dt = to / dist;  // the target itself, for the turning-circle test
+    cross = f.z * dt.x - f.x * dt.z;
+    float targetAngle = std::atan2(cross, Vec3::dot(f, dt)) / kDeg2Rad;
     Vec3 side{f.z, 0, -f.x};  // the bus's right
     Vec3 centre = pos + side * (cross >= 0 ? turnRadius : -turnRadius);
     Vec3 toCentre = target_ - centre;
     toCentre.y = 0;
     float reach = toCentre.length();
-    if (!backing_ && std::fabs(angle) > 5 && reach < turnRadius * 0.97f) backing_ = true;
-    if (backing_ && (reach > turnRadius * 1.15f || std::fabs(angle) < 3)) backing_ = false;
+    if (!backing_ && std::fabs(targetAngle) > 5 && reach < turnRadius * 0.97f) backing_ = true;
+    if (backing_ && (reach > turnRadius * 1.15f || std::fabs(targetAngle) < 3)) backing_ = false;
     if (backing_) {
         reverse_ = true;
         steer_ = cross >= 0 ? -1.0f : 1.0f;

@@ -138,7 +138,7 @@ private:
     bool autopilot_ = false;
     bool arrived_ = false;
     bool backing_ = false;
-    Vec3 target_{};
+    Vec3 target_{}, from_{};
     float radius_ = 0.3f;
 };
 
