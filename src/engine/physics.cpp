@@ -199,9 +199,11 @@ void Physics::findPairs() {
 
 void Physics::step(Engine& e, float dt) {
     // Bodies move first: the solid world's, then the rest by their velocity.
+    // The backend marks anew, every step, the bodies it moved.
+    for (RigidBody* b : e.activeBodies()) b->setSimulated(false);
     if (solids_) solids_->step(e, dt);
     for (RigidBody* b : e.activeBodies()) {
-        if (!b->activeAndEnabled() || b->isKinematic() || (solids_ && b->simulated())) continue;
+        if (!b->activeAndEnabled() || b->isKinematic() || b->simulated()) continue;
         Node& n = b->node();
         if (b->velocity.sqrLength() > 0) n.setPosition(n.position() + b->velocity * dt);
         if (b->yawRate != 0) n.setRotation(Quat::axisAngle(Vec3::up(), b->yawRate * dt) * n.rotation());

@@ -104,7 +104,7 @@ public:
     // Grows each time the body is stopped dead (a solid world reads it, so a
     // freeze and release within one step still stops it).
     std::uint32_t stops() const { return stops_; }
-    // Moved by the solid world in the last step (engine and backend use).
+    // Moved by the solid world in this step (set by the backend each step).
     bool simulated() const { return simulated_; }
     void setSimulated(bool s) { simulated_ = s; }
 

@@ -48,13 +48,6 @@ Quat ours(const btQuaternion& q) {
     r.w = q.w();
     return r;
 }
-Quat inverse(Quat q) {
-    Quat r = q;
-    r.x = -q.x;
-    r.y = -q.y;
-    r.z = -q.z;
-    return r;
-}
 
 // One collider as a piece of a shape, relative to the record's object.
 struct Part {

@@ -195,6 +195,26 @@ TEST(VehicleController, AWallStopsItWithoutPassingOrBouncingAway) {
     EXPECT_GT(worst, 0.95f);
 }
 
+TEST(VehicleController, ATrafficCarIsInTheWayAndShovesTheBusAside) {
+    Node* car = nullptr;
+    VehicleWorld w(true, [&](Engine& en) {
+        car = box(en, "car", {0, 0.75f, 30}, {4.2f, 1.5f, 1.9f});  // across the road
+        car->add<RigidBody>([](RigidBody& r) { r.setKinematic(true); });
+    });
+    w.vc->setThrottle(1);
+    w.run(10);
+    EXPECT_LT(w.bus->get<BoxCollider>()->bounds().max.z, 29.05f + 0.25f);  // stopped at the car
+    EXPECT_EQ(car->position(), (Vec3{0, 0.75f, 30}));
+    // The car drives on, across the bus's nose: it pushes the bus, never the other way.
+    w.vc->setThrottle(0);
+    for (int i = 0; i < 100; ++i) {
+        car->setPosition(car->position() + Vec3{-0.08f, 0, -0.02f});
+        w.e.step(0.02);
+    }
+    EXPECT_LT(w.pos().z, 29.05f - 5);
+    EXPECT_NEAR(car->position().x, -8, 1e-3);
+}
+
 TEST(VehicleController, AKerbAtSpeedIsABumpNotAWall) {
     VehicleWorld w(true, [](Engine& en) { box(en, "kerb", {0, 0.075f, 60}, {20, 0.15f, 0.4f}); });
     w.vc->setThrottle(1);
