@@ -256,7 +256,7 @@ VehicleRig* VehicleController::rig() {
             btVector3 at(x - com.x, hang - com.y, axles[a] - com.z);
             btWheelInfo& w = r.vehicle.addWheel(at, btVector3(0, -1, 0), btVector3(-1, 0, 0),
                                                 suspensionRest, wheelRadius, t, a == 0);
-            w.m_rollInfluence = 0.1f;  // keeps a bus on its wheels in tight turns
+            w.m_rollInfluence = 0.3f;  // keeps a bus on its wheels in tight turns
         }
     r.frontCount = 2;
     rig_.rig = &r;

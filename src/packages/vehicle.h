@@ -33,7 +33,7 @@ class VehicleController : public Component {
 public:
     float maxSpeed = 17;          // metres per second forward: the engine gives nothing beyond
     float maxReverseSpeed = 5;    // metres per second backward
-    float acceleration = 1.5f;    // m/s^2 in first gear on flat ground
+    float acceleration = 1.35f;   // m/s^2 in first gear on flat ground
     float brakeDeceleration = 6.5f;  // m/s^2 at full brake
     float rollingDeceleration = 0.3f;
     float maxSteerAngle = 35;     // degrees at full lock, standing

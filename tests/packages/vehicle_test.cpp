@@ -95,7 +95,12 @@ TEST(VehicleController, DrivesLikeABus) {
         w.vc->setThrottle(0);
         w.vc->setBrake(1);
         Vec3 from = w.pos();
-        ASSERT_GE(w.until([&] { return std::fabs(w.vc->speed()) < 0.01f; }, 10), 0);
+        float dip = 0;
+        ASSERT_GE(w.until([&] {
+            dip = std::max(dip, -w.bus->forward().y);
+            return std::fabs(w.vc->speed()) < 0.01f;
+        }, 10), 0);
+        EXPECT_GT(dip, 0.005f);  // the nose dips under the weight
         float d = Vec3::distance(w.pos(), from);
         EXPECT_GT(d, 12);
         EXPECT_LT(d, 22);
@@ -126,15 +131,30 @@ TEST(VehicleController, DrivesLikeABus) {
         w.vc->setThrottle(1);
         w.run(40);
         w.vc->setSteer(-1);
-        float worst = 1;
+        float worst = 1, lean = 0;
         for (int i = 0; i < 400; ++i) {
             w.e.step(0.02);
             worst = std::min(worst, w.upright());
+            lean = std::max(lean, std::fabs(w.bus->right().y));
         }
-        EXPECT_GT(worst, 0.9f);
+        EXPECT_GT(worst, 0.99f);
+        EXPECT_GT(lean, 0.02f);  // it leans out of the turn, a degree or more
         EXPECT_LT(w.pos().x, -5);  // steering left turns left
         EXPECT_LT(std::fabs(w.vc->steerAngle()), w.vc->maxSteerAngle * 0.7f);  // less lock at speed
     }
+}
+
+TEST(VehicleController, SixWheelsDriveAndTurnToo) {
+    VehicleWorld w;
+    w.vc->rearAxles = 2;  // before its first step: the rig is made then
+    w.run(1);
+    EXPECT_EQ(w.vc->wheelsOnGround(), 6);
+    EXPECT_NEAR(w.pos().y, 0, 0.03);
+    w.vc->setThrottle(1);
+    w.vc->setSteer(1);
+    w.run(8);
+    EXPECT_GT(w.pos().x, 3);
+    EXPECT_GT(w.upright(), 0.99f);
 }
 
 TEST(VehicleController, ReversesAndTheWheelsRollBack) {

@@ -267,7 +267,7 @@ def player_bus(b, start, career):
     bus = b.node("PlayerBus", tag="Player", pos=v3(start), rot=rot(start[2]))
     b.comp(bus, "BoxCollider", size=BUS_SIZE, center=[0, 1.5, 0])
     b.comp(bus, "RigidBody")
-    b.comp(bus, "VehicleController", maxSpeed=17, acceleration=1.5, maxSteerAngle=35, wheelBase=6, mass=8000)
+    b.comp(bus, "VehicleController", maxSpeed=17, acceleration=1.35, maxSteerAngle=35, wheelBase=6, mass=8000)
     b.node(bus + "/Models")
     models = []
     for i in range(5):
@@ -1008,7 +1008,7 @@ def gp2_buses(b):
         bus = b.node(f"Buses/Bus{i}", tag="Player", shown=False)
         b.comp(bus, "BoxCollider", size=BUS_SIZE, center=[0, 1.5, 0])
         b.comp(bus, "RigidBody")
-        b.comp(bus, "VehicleController", maxSpeed=16 + i * 0.5, acceleration=1.4 + i * 0.05, maxSteerAngle=35,
+        b.comp(bus, "VehicleController", maxSpeed=16 + i * 0.5, acceleration=1.3 + i * 0.05, maxSteerAngle=35,
                wheelBase=6, mass=9000 - i * 250)
         b.comp(bus, "MeshRenderer", material=f"bus/army{i}")
         b.comp(bus, "Animator")
