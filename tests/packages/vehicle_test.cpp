@@ -173,6 +173,24 @@ TEST(VehicleController, ReversesAndTheWheelsRollBack) {
     ASSERT_GE(w.until([&] { return w.vc->speed() > 0.5f; }, 10), 0);
 }
 
+TEST(VehicleController, TheHandbrakeStopsItAndHoldsItAgainstTheEngine) {
+    VehicleWorld w;
+    w.vc->setThrottle(1);
+    ASSERT_GE(w.until([&] { return w.vc->speed() >= 20 * kKmh; }, 20), 0);
+    w.vc->setThrottle(0);
+    w.vc->setHandbrake(true);
+    Vec3 from = w.pos();
+    ASSERT_GE(w.until([&] { return std::fabs(w.vc->speed()) < 0.01f; }, 10), 0);
+    EXPECT_LT(Vec3::distance(w.pos(), from), 20);
+    w.vc->setThrottle(1);  // pulling against it: it stays
+    Vec3 held = w.pos();
+    w.run(2);
+    EXPECT_LT(Vec3::distance(w.pos(), held), 0.05f);
+    w.vc->setHandbrake(false);
+    w.run(2);
+    EXPECT_GT(Vec3::distance(w.pos(), held), 1);
+}
+
 TEST(VehicleController, WheelModelsFollowTheRaycastWheels) {
     VehicleWorld w;
     Node* front = w.e.createNode("front", w.bus);
