@@ -131,14 +131,16 @@ Part partOf(const Collider& c, const Node& frame, float clearance) {
 
 std::unique_ptr<btCollisionShape> shapeOf(const Part& p) {
     switch (p.kind) {
-        case Collider::Shape::Plane: return std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0);
+        case Collider::Shape::Plane:
+            return std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0);
         case Collider::Shape::Capsule: {
             int axis = static_cast<int>(p.size.z);
             if (axis == 0) return std::make_unique<btCapsuleShapeX>(p.size.x, p.size.y);
             if (axis == 2) return std::make_unique<btCapsuleShapeZ>(p.size.x, p.size.y);
             return std::make_unique<btCapsuleShape>(p.size.x, p.size.y);
         }
-        case Collider::Shape::Box: break;
+        case Collider::Shape::Box:
+            break;
     }
     return std::make_unique<btBoxShape>(bt(p.size * 0.5f));
 }
@@ -164,9 +166,9 @@ struct BulletWorld::Impl {
 
     struct Record {
         const void* key = nullptr;
-        Ref<RigidBody> owner;      // set for a rigid body's record
-        Ref<Collider> collider;    // set for a static record
-        Source source;             // statics: what the shape was built from
+        Ref<RigidBody> owner;    // set for a rigid body's record
+        Ref<Collider> collider;  // set for a static record
+        Source source;           // statics: what the shape was built from
         std::vector<Part> parts, next;
         std::vector<std::unique_ptr<btCollisionShape>> shapes;
         std::unique_ptr<btCompoundShape> compound;
@@ -256,7 +258,9 @@ struct BulletWorld::Impl {
             Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
             for (const Part& p : r.parts) {
                 if (p.kind == Collider::Shape::Plane) continue;
-                Vec3 h = p.kind == Collider::Shape::Box ? p.size * 0.5f : Vec3{p.size.x, p.size.x, p.size.x} + Vec3{0, p.size.y * 0.5f, 0};
+                Vec3 h = p.kind == Collider::Shape::Box
+                             ? p.size * 0.5f
+                             : Vec3{p.size.x, p.size.x, p.size.x} + Vec3{0, p.size.y * 0.5f, 0};
                 float reach = h.length();  // a turned part stays inside this
                 lo = Vec3::min(lo, p.offset - Vec3{reach, reach, reach});
                 hi = Vec3::max(hi, p.offset + Vec3{reach, reach, reach});

@@ -14,8 +14,8 @@
 
 #include "packages/vehicle.h"
 
-#include <btBulletDynamicsCommon.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <cmath>
 
@@ -254,8 +254,8 @@ VehicleRig* VehicleController::rig() {
     for (std::size_t a = 0; a < axles.size(); ++a)
         for (float x : {-half, half}) {
             btVector3 at(x - com.x, hang - com.y, axles[a] - com.z);
-            btWheelInfo& w = r.vehicle.addWheel(at, btVector3(0, -1, 0), btVector3(-1, 0, 0),
-                                                suspensionRest, wheelRadius, t, a == 0);
+            btWheelInfo& w = r.vehicle.addWheel(at, btVector3(0, -1, 0), btVector3(-1, 0, 0), suspensionRest,
+                                                wheelRadius, t, a == 0);
             w.m_rollInfluence = 0.3f;  // keeps a bus on its wheels in tight turns
         }
     r.frontCount = 2;
@@ -299,7 +299,8 @@ void VehicleController::drive(float dt) {
     btRaycastVehicle& rv = r->vehicle;
     const int count = rv.getNumWheels();
     // A resting body falls asleep, and a sleeping one ignores the engine.
-    if (r->chassis->getActivationState() != DISABLE_DEACTIVATION) r->chassis->forceActivationState(DISABLE_DEACTIVATION);
+    if (r->chassis->getActivationState() != DISABLE_DEACTIVATION)
+        r->chassis->forceActivationState(DISABLE_DEACTIVATION);
     if (body->isKinematic()) {
         speed_ = 0;
         gear_ = 0;
@@ -399,11 +400,20 @@ void PedalButton::onPointerDown() {
     VehicleController* v = target();
     if (!v) return;
     switch (kind) {
-        case Throttle: v->setReverse(false), v->setThrottle(1); break;
-        case Reverse: v->setReverse(true), v->setThrottle(1); break;
-        case SteerLeft: v->setSteer(-1); break;
-        case SteerRight: v->setSteer(1); break;
-        default: break;
+        case Throttle:
+            v->setReverse(false), v->setThrottle(1);
+            break;
+        case Reverse:
+            v->setReverse(true), v->setThrottle(1);
+            break;
+        case SteerLeft:
+            v->setSteer(-1);
+            break;
+        case SteerRight:
+            v->setSteer(1);
+            break;
+        default:
+            break;
     }
 }
 

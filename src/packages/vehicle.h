@@ -31,29 +31,28 @@ struct VehicleRig;
 // ride `clearance` above the ground, and the wheels hang below on springs.
 class VehicleController : public Component {
 public:
-    float maxSpeed = 17;          // metres per second forward: the engine gives nothing beyond
-    float maxReverseSpeed = 5;    // metres per second backward
-    float acceleration = 1.35f;   // m/s^2 in first gear on flat ground
+    float maxSpeed = 17;             // metres per second forward: the engine gives nothing beyond
+    float maxReverseSpeed = 5;       // metres per second backward
+    float acceleration = 1.35f;      // m/s^2 in first gear on flat ground
     float brakeDeceleration = 6.5f;  // m/s^2 at full brake
     float rollingDeceleration = 0.3f;
-    float maxSteerAngle = 35;     // degrees at full lock, standing
-    float steerAtSpeed = 0.4f;    // share of full lock left at top speed
-    float steerSpeed = 70;        // degrees per second the front wheels turn
-    float wheelBase = 6;          // metres between the front and rear axle
-    float trackWidth = 2.1f;      // metres between left and right wheels
-    int rearAxles = 1;            // 2: six wheels, a tandem rear axle
-    float mass = 8000;            // kilograms; set on the rigid body
-    float clearance = 0.45f;      // chassis height above the ground
+    float maxSteerAngle = 35;   // degrees at full lock, standing
+    float steerAtSpeed = 0.4f;  // share of full lock left at top speed
+    float steerSpeed = 70;      // degrees per second the front wheels turn
+    float wheelBase = 6;        // metres between the front and rear axle
+    float trackWidth = 2.1f;    // metres between left and right wheels
+    int rearAxles = 1;          // 2: six wheels, a tandem rear axle
+    float mass = 8000;          // kilograms; set on the rigid body
+    float clearance = 0.45f;    // chassis height above the ground
     float suspensionRest = 0.35f;
     float suspensionStiffness = 25;  // per kilogram of the bus
-    float tyreGrip = 1.0f;        // friction of the tyres
-    bool keyboardControl = true;  // W/S/A/D or arrows, space is the handbrake
+    float tyreGrip = 1.0f;           // friction of the tyres
+    bool keyboardControl = true;     // W/S/A/D or arrows, space is the handbrake
     // Wheel models (child objects): all spin with the raycast wheels, the
     // front ones also turn with the steering.
     std::vector<Ref<Node>> frontWheels;
     std::vector<Ref<Node>> rearWheels;
     float wheelRadius = 0.5f;
-
 
     // ---- engine ----
     void StartEngine();
@@ -174,10 +173,10 @@ private:
 // Follows a target from behind and above, looking at it.
 class FollowCamera : public Component {
 public:
-    Ref<Node> target;        // empty: the scene's vehicle
-    float height = 10;       // above the target
-    float distance = 16;     // behind the target
-    float damping = 6;       // per second; 0 snaps
+    Ref<Node> target;     // empty: the scene's vehicle
+    float height = 10;    // above the target
+    float distance = 16;  // behind the target
+    float damping = 6;    // per second; 0 snaps
     void SetHeight(float h) { height = h; }
     void onLateFrame() override;
 

@@ -29,9 +29,9 @@ void openOn(World& w, const Scene& s) {
 }  // namespace
 
 TEST(SolidContent, EveryDrivingSceneHasSolidGroundAndParts) {
-    for (Scene s : {Scene{"Night Parking Lot", 1}, Scene{"Day Parking Lot", 2}, Scene{"BeachParking", 4},
-                    Scene{"Street Parking", 5}, Scene{"ParkingMode", 1}, Scene{"CareerMode", 3},
-                    Scene{"Game_Play 2", 3}}) {
+    for (Scene s :
+         {Scene{"Night Parking Lot", 1}, Scene{"Day Parking Lot", 2}, Scene{"BeachParking", 4},
+          Scene{"Street Parking", 5}, Scene{"ParkingMode", 1}, Scene{"CareerMode", 3}, Scene{"Game_Play 2", 3}}) {
         SCOPED_TRACE(s.name);
         World w;
         ASSERT_NO_FATAL_FAILURE(openOn(w, s));

@@ -1,10 +1,11 @@
+#include "packages/bulletworld.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "engine/engine.h"
 #include "engine/physics.h"
-#include "packages/bulletworld.h"
 
 using namespace eng;
 
@@ -52,16 +53,21 @@ TEST(SolidWorld, TakesUpWhatTheGameChanges) {
     };
     const Case cases[] = {
         {"a velocity set on the body",
-         [](Node& c, Node&) { c.get<RigidBody>()->velocity = {0, 0, 5}; },
+         [](Node& c, Node&) {
+             c.get<RigidBody>()->velocity = {0, 0, 5};
+         },
          [](Node& c) { EXPECT_GT(c.position().z, 0.5f); }},
         {"a move by hand teleports it",
-         [](Node& c, Node&) { c.setPosition({20, 0.5f, 0}); },
+         [](Node& c, Node&) {
+             c.setPosition({20, 0.5f, 0});
+         },
          [](Node& c) { EXPECT_NEAR(c.position().x, 20, 0.01f); }},
-        {"the floor under it switched off",
-         [](Node&, Node& f) { f.get<BoxCollider>()->setEnabled(false); },
+        {"the floor under it switched off", [](Node&, Node& f) { f.get<BoxCollider>()->setEnabled(false); },
          [](Node& c) { EXPECT_LT(c.position().y, 2.5f); }},
         {"the floor under it moved away",
-         [](Node&, Node& f) { f.setPosition({50, 2, 0}); },
+         [](Node&, Node& f) {
+             f.setPosition({50, 2, 0});
+         },
          [](Node& c) { EXPECT_LT(c.position().y, 2.5f); }},
         {"its body frozen",
          [](Node& c, Node& f) {
@@ -74,7 +80,10 @@ TEST(SolidWorld, TakesUpWhatTheGameChanges) {
              c.get<BoxCollider>()->setEnabled(false);
              c.get<RigidBody>()->velocity = {1, 0, 0};
          },
-         [](Node& c) { EXPECT_NEAR(c.position().y, 2.5f, 0.02f); EXPECT_GT(c.position().x, 0.4f); }},
+         [](Node& c) {
+             EXPECT_NEAR(c.position().y, 2.5f, 0.02f);
+             EXPECT_GT(c.position().x, 0.4f);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,3 +1,5 @@
+#include "packages/vehicle.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 
 #include "engine/engine.h"
 #include "engine/physics.h"
-#include "packages/vehicle.h"
 
 using namespace eng;
 
@@ -20,7 +21,9 @@ struct VehicleWorld {
     VehicleController* vc = nullptr;
     explicit VehicleWorld(bool autoStart = true, const std::function<void(Engine&)>& extra = {}) {
         e.openScene("drive", [&](Engine& en) {
-            en.createNode("settings")->add<VehicleSettings>([&](VehicleSettings& s) { s.startEngineOnCreate = autoStart; });
+            en.createNode("settings")->add<VehicleSettings>([&](VehicleSettings& s) {
+                s.startEngineOnCreate = autoStart;
+            });
             en.createNode("ground")->add<PlaneCollider>();
             bus = en.createNode("bus");
             bus->add<BoxCollider>([](BoxCollider& b) {
@@ -96,10 +99,13 @@ TEST(VehicleController, DrivesLikeABus) {
         w.vc->setBrake(1);
         Vec3 from = w.pos();
         float dip = 0;
-        ASSERT_GE(w.until([&] {
-            dip = std::max(dip, -w.bus->forward().y);
-            return std::fabs(w.vc->speed()) < 0.01f;
-        }, 10), 0);
+        ASSERT_GE(w.until(
+                      [&] {
+                          dip = std::max(dip, -w.bus->forward().y);
+                          return std::fabs(w.vc->speed()) < 0.01f;
+                      },
+                      10),
+                  0);
         EXPECT_GT(dip, 0.005f);  // the nose dips under the weight
         float d = Vec3::distance(w.pos(), from);
         EXPECT_GT(d, 12);
@@ -138,7 +144,7 @@ TEST(VehicleController, DrivesLikeABus) {
             lean = std::max(lean, std::fabs(w.bus->right().y));
         }
         EXPECT_GT(worst, 0.99f);
-        EXPECT_GT(lean, 0.02f);  // it leans out of the turn, a degree or more
+        EXPECT_GT(lean, 0.02f);    // it leans out of the turn, a degree or more
         EXPECT_LT(w.pos().x, -5);  // steering left turns left
         EXPECT_LT(std::fabs(w.vc->steerAngle()), w.vc->maxSteerAngle * 0.7f);  // less lock at speed
     }
@@ -258,14 +264,17 @@ TEST(VehicleController, AKerbAtSpeedIsABumpNotAWall) {
     w.vc->setThrottle(1);
     ASSERT_GE(w.until([&] { return w.vc->speed() >= 30 * kKmh; }, 30), 0);
     float before = w.vc->speed(), worst = 1, highest = 0;
-    ASSERT_GE(w.until([&] {
-        worst = std::min(worst, w.upright());
-        highest = std::max(highest, w.pos().y);
-        return w.pos().z > 75;
-    }, 20), 0);
+    ASSERT_GE(w.until(
+                  [&] {
+                      worst = std::min(worst, w.upright());
+                      highest = std::max(highest, w.pos().y);
+                      return w.pos().z > 75;
+                  },
+                  20),
+              0);
     EXPECT_GT(worst, 0.97f);
     EXPECT_GT(highest, 0.005f);  // it felt the kerb
-    EXPECT_LT(highest, 0.5f);   // and did not take off
+    EXPECT_LT(highest, 0.5f);    // and did not take off
     EXPECT_GT(w.vc->speed(), before * 0.8f);
     w.run(2);
     EXPECT_EQ(w.vc->wheelsOnGround(), 4);
@@ -310,7 +319,9 @@ TEST(VehicleController, KinematicBodyStopsDeadAndCannotBePushed) {
 }
 
 TEST(VehicleController, AutopilotArrivesWithinItsRadius) {
-    struct Case { Vec3 target; };
+    struct Case {
+        Vec3 target;
+    };
     // Straight ahead, gentle curves, and targets inside the tightest turning circle.
     for (Case c : {Case{{0, 0, 40}}, Case{{20, 0, 30}}, Case{{-15, 0, 25}}, Case{{6, 0, 5}}, Case{{-5, 0, 2}},
                    Case{{0, 0, -20}}}) {
