@@ -23,6 +23,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scenelib import Scene, call, obj_arg  # noqa: E402
+import solids  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 LEVELS = os.path.join(ROOT, "content", "levels")
@@ -173,6 +174,7 @@ def ads_manager(b):
 
 def environment(b, theme, textures):
     """The scenery: ground, terrain, trees, sky, props. Hidden until the controller shows it."""
+    solids.ground(b)  # the solid ground is there from the start, the scenery shows later
     env = b.node("Environment", shown=False)
     b.node(env + "/Ground", scale=[400, 1, 400])
     b.comp(env + "/Ground", "MeshRenderer", material=f"{theme}/ground")
@@ -220,6 +222,7 @@ def environment(b, theme, textures):
         for i, x in enumerate((-200, -120, -40, 40, 120, 200)):
             blk = b.node(f"{env}/Block{i}", pos=[x, 0, 380])
             b.comp(blk, "MeshRenderer", material="street/building")
+            solids.building(b, blk, [30, 18, 20])
 
 
 def follow_camera(b, target=None, enabled=True):
@@ -264,7 +267,7 @@ def player_bus(b, start, career):
     bus = b.node("PlayerBus", tag="Player", pos=v3(start), rot=rot(start[2]))
     b.comp(bus, "BoxCollider", size=BUS_SIZE, center=[0, 1.5, 0])
     b.comp(bus, "RigidBody")
-    b.comp(bus, "VehicleController", maxSpeed=14, acceleration=5, maxSteerAngle=35, wheelBase=6)
+    b.comp(bus, "VehicleController", maxSpeed=17, acceleration=1.35, maxSteerAngle=35, wheelBase=6, mass=8000)
     b.node(bus + "/Models")
     models = []
     for i in range(5):
@@ -319,6 +322,7 @@ def hurdles(b, lvl, items):
     for k, h in enumerate(items):
         p = b.trigger(f"{lvl}/Hurdles/H{k}", [h["size"][0], 1.6, h["size"][1]], tag="Hurdle", pos=v3(h["pos"]))
         b.comp(p, "MeshRenderer", material=HURDLE_LOOK.get(h.get("kind", "cone"), "props/cone"))
+        solids.hurdle(b, p, h.get("kind", "cone"), h["size"])
 
 
 # ---------------------------------------------------------------- UI pieces
@@ -623,6 +627,8 @@ def parking_level(b, i, lv):
     route_markers(b, lvl, lv["route"])
     hurdles(b, lvl, lv.get("hurdles", []))
     intro_cutscene(b, lvl, lv["intro"], start)
+    solids.spot_kerb(b, lvl, S, hs, ln, w)
+    solids.perimeter(b, lvl, [start[:2], *lv["route"], entry, S] + [h["pos"] for h in lv.get("hurdles", [])], 25)
 
 
 def numbered_levels(data):
@@ -703,6 +709,7 @@ def traffic_car(b, car, path_pts, speed, look, events=None, parked=None, gate_op
     b.comp(car, "AI_Crossing_Vehicle_Parking", GateOpen=list(gate_open), GeteClose=list(gate_close))
     b.trigger(car + "/Sensor", [6, 3, 8], pos=[0, 0, 7])
     b.comp(car + "/Sensor", "AI_Traffic_Sensor", AI_Vehicle=car + ":AI_Crossing_Vehicle_Parking")
+    solids.traffic_car(b, car)
 
 
 def barrier(b, path, pos, h):
@@ -862,6 +869,7 @@ def career_mode_level(b, i, lv):
         gate = b.node(lvl + "/SchoolGate", pos=v3(add(tuple(P), fwd(h), 9)), rot=rot(h))
         b.comp(gate, "MeshRenderer", material="career/gate")
         b.comp(gate, "Animator", enabled=False, states=[{"name": "Open", "length": 2}], defaultState="Open")
+        solids.gate_posts(b, gate, 5.0)
         t = b.trigger(lvl + "/GateWait", [8, 4, 6], pos=v3(P), rot=rot(h))
         b.comp(t, "WaitForOpenGate", WaitPng="Canvas/WaitSign", DoorOpen=gate + ":Animator")
 
@@ -906,12 +914,14 @@ def career_mode_level(b, i, lv):
         b.comp(t, "MeshRenderer", material="career/gate")
         b.comp(t, "Animator", enabled=False, states=[{"name": "Open", "length": 2}], defaultState="Open")
         b.comp(t, "Open_School_Gate")
+        solids.gate_posts(b, t, 5.0)
 
     if "cross" in lv:
         idx = lv["cross"]
         g = leg_of(idx)
         P, h = tuple(route[idx]), hs[idx]
         road = barrier(b, g + "/RoadBarrier", add(P, fwd(h), 8), h)
+        solids.gate_posts(b, g + "/RoadBarrier", 5.0)
         side = barrier(b, g + "/SideBarrier", add(add(P, fwd(h), 8), right(h), 7), h)
         cars = []
         for k, (along, sgn) in enumerate(((13, 1), (17, -1))):
@@ -947,6 +957,8 @@ def career_mode_level(b, i, lv):
     for k, m in enumerate(lv.get("mines", [])):
         mine(b, f"{lvl}/Mine{k}", m, "Canvas/FailPanel", "FollowCamera")
     hurdles(b, lvl, [{"pos": c, "size": [1, 1], "kind": "cone"} for c in lv.get("hurdles", [])])
+    solids.road_kerbs(b, lvl, [start[:2], *route], 7.0)
+    solids.perimeter(b, lvl, [start[:2], *route], 40)
 
 
 CAREER_KEYS = ("gate", "pickup", "pickup2", "cross", "traffic", "signal", "school", "bridge", "drop")
@@ -1002,7 +1014,8 @@ def gp2_buses(b):
         bus = b.node(f"Buses/Bus{i}", tag="Player", shown=False)
         b.comp(bus, "BoxCollider", size=BUS_SIZE, center=[0, 1.5, 0])
         b.comp(bus, "RigidBody")
-        b.comp(bus, "VehicleController", maxSpeed=13 + i * 0.5, acceleration=5, maxSteerAngle=35, wheelBase=6)
+        b.comp(bus, "VehicleController", maxSpeed=16 + i * 0.5, acceleration=1.3 + i * 0.05, maxSteerAngle=35,
+               wheelBase=6, mass=9000 - i * 250)
         b.comp(bus, "MeshRenderer", material=f"bus/army{i}")
         b.comp(bus, "Animator")
         b.node(bus + "/Cam2", pos=[4, 3, 6], rot=[15, 210, 0])
@@ -1129,6 +1142,8 @@ def gp2_level(b, i, lv):
         bridge(b, (lvl if idx < p else leg2) + "/Bridge", a, tuple(route[idx]), "FollowCamera:FollowCamera")
     for k, m in enumerate(lv.get("mines", [])):
         mine(b, f"{lvl}/Mine{k}", m, "Canvas/FailPanel", "FollowCamera")
+    solids.road_kerbs(b, lvl, [start[:2], *route], 7.0)
+    solids.perimeter(b, lvl, [start[:2], *route], 40)
 
 
 def build_game_play_2(data):
