@@ -7,6 +7,10 @@
 
 #include "packages/mobileads.h"
 
+#include <cstdio>
+
+#include "engine/event_tap.h"
+
 #include <algorithm>
 
 #include "engine/engine.h"
@@ -143,6 +147,22 @@ void RewardedAd::Show() {
 
 // ---- the network ----
 
+namespace {
+// A message as one double-quoted playtest word.
+std::string quoteWord(const std::string& s) {
+    std::string q = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') q += '\\';
+        if (c == '\n') {
+            q += "\\n";
+            continue;
+        }
+        q += c;
+    }
+    return q + "\"";
+}
+}  // namespace
+
 MobileAds::LoadOutcome MobileAds::takeLoad() {
     LoadOutcome o = defaultLoad;
     if (!nextLoads.empty()) {
@@ -150,6 +170,10 @@ MobileAds::LoadOutcome MobileAds::takeLoad() {
         nextLoads.pop_front();
     }
     o.frames = std::max(o.frames, 1);
+    if (EventTap* tap = eventTap()) {
+        std::string line = o.error.empty() ? "rewarded load-ok" : "rewarded fail-load " + quoteWord(o.error);
+        tap->outcome(o.frames == 1 ? line : line + " frames " + std::to_string(o.frames));
+    }
     return o;
 }
 
@@ -160,6 +184,12 @@ MobileAds::ShowOutcome MobileAds::takeShow() {
         nextShows.pop_front();
     }
     o.frames = std::max(o.frames, 1);
+    if (EventTap* tap = eventTap()) {
+        char amount[40];
+        std::snprintf(amount, sizeof amount, "%.17g", o.rewardAmount);
+        std::string line = o.error.empty() ? std::string("rewarded earn ") + amount : "rewarded fail-show " + quoteWord(o.error);
+        tap->outcome(o.frames == 1 ? line : line + " frames " + std::to_string(o.frames));
+    }
     return o;
 }
 

@@ -1,5 +1,7 @@
 #include "packages/videoads.h"
 
+#include "engine/event_tap.h"
+
 #include "engine/engine.h"
 #include "engine/log.h"
 
@@ -18,6 +20,8 @@ void VideoAds::show(const std::string& placement, std::function<void(ShowResult)
         r = nextResults.front();
         nextResults.pop_front();
     }
+    if (EventTap* tap = eventTap())
+        tap->outcome(std::string("video ") + (r == ShowResult::Finished ? "finished" : r == ShowResult::Skipped ? "skipped" : "failed"));
     if (onResult) pending_.emplace_back(std::move(onResult), r);
     Engine& e = engine();
     e.addFrameHook(this, [this] { deliver(); });
