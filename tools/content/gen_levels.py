@@ -659,6 +659,9 @@ def build_parking(stem, data):
     sky_and_sun(b, mode["theme"])
     dress_environment(b, mode["theme"], parking_ways(levels), mode["textures"])
     dress_player_bus(b, bus, lamps, night=mode["theme"] == "night")
+    if mode["theme"] == "street":
+        dress_street(b, parking_ways(levels))
+    dress_particles(b)
     return b, len(levels)
 
 
@@ -980,6 +983,7 @@ def build_career_mode(data):
     dress_player_bus(b, bus, lamps, night=False)
     dress_route_roads(b, levels)
     dress_props(b, career_headings(levels))
+    dress_particles(b)
     return b, len(levels)
 
 
@@ -1213,6 +1217,7 @@ def build_game_play_2(data):
         dress_army_bus(b, f"Buses/Bus{i}")
     dress_route_roads(b, levels)
     dress_props(b, career_headings(levels))
+    dress_particles(b)
     return b, len(levels)
 
 
@@ -1374,6 +1379,25 @@ def dress_environment(b, theme, segs, themed, ground_under=False, n_trees=36):
         M.shape(b, blk + "/Roof", "box", [40.5, 0.5, 24.5], "building/roof", pos=[0, h / 2 + 0.25, 0])
 
 
+def dress_particles(b):
+    """The looks of the effects: falling snow, the win burst, coins, the blast."""
+    looks = {"Environment/Snow": dict(color=[1, 1, 1, 0.9], size=0.12, rate=400, speed=-2.5, lifetime=12),
+             "Canvas/SuccessFx": dict(color=[1.0, 0.85, 0.2, 1], size=0.35, rate=80, speed=4, lifetime=1.5),
+             "Canvas/GetCoins": dict(color=[1.0, 0.80, 0.1, 1], size=0.3, rate=40, speed=3, lifetime=1.0),
+             "Templates/Blast": dict(color=[1.0, 0.45, 0.1, 1], size=0.8, rate=200, speed=6, lifetime=1.2)}
+    for obj, f in looks.items():
+        if b.s.has(obj):
+            b.s.set_fields(obj, "Particles", **f)
+
+
+def dress_street(b, segs):
+    """Blocks of varied heights and colours along the streets, clear of every lane."""
+    x0, x1, z0, z1 = extent(segs, 30)
+    for k, p in enumerate(scatter(segs, 30, 20, 26, (x0, x1, z0, z1), seed=7)):
+        h = (9, 15, 24, 12, 30, 18, 6)[k % 7]
+        M.building(b, f"Environment/Town/B{k}", p, (16 + 4 * (k % 3), h, 14), M.BUILDING_LOOKS[k % 6])
+
+
 def dress_player_bus(b, bus, lamps, night):
     """The paint models, the fittings and wheels they share, the lamps' lenses and the headlights."""
     models = b.s.fields_of(bus, "Bus_Activation")["AllBuses"]
@@ -1486,6 +1510,9 @@ def dress_parking_level(b, i, lv, theme):
     if theme == "street":
         pts = [tuple(lv["start"][:2])] + [tuple(p) for p in lv["route"]] + [entry]
         dress_road(b, lvl + "/Road", pts, width=11, pavements=False)
+    if theme == "day":
+        # The lot's kerb behind the row of bays, in red and white.
+        M.kerb(b, lvl + "/Kerb", add(S, fwd(hs), ln / 2 + 1.2), 6 * w, (hs + 90) % 360, block=3.0)
     if theme == "night":
         for k, sgn in enumerate((-1, 1)):
             p = add(add(S, right(hs), sgn * (w / 2 + 2.5)), fwd(hs), ln / 2 + 1.5)

@@ -239,7 +239,7 @@ BUS_W, BUS_H, BUS_L = 2.5, 3.0, 10.0
 def bus_shell(b, obj, paint, own=True):
     """The painted part of a bus: a low skirt on the object itself, the body above it."""
     if own:
-        dress(b, obj, "box", [BUS_W - 0.1, 0.5, BUS_L - 0.4])
+        dress(b, obj, "box", [BUS_W - 0.1, 1.1, BUS_L - 0.4])
     shape(b, obj + "/Body", "box", [BUS_W, 2.45, BUS_L], paint, pos=[0, 1.78, 0])
     shape(b, obj + "/Roof", "box", [BUS_W - 0.3, 0.18, BUS_L - 1.0], paint, pos=[0, 3.08, -0.2])
 
