@@ -1305,8 +1305,8 @@ def dress_environment(b, theme, segs, themed, ground_under=False, n_trees=36):
     else:
         b.s.set_pose(env + "/Ground", pos=[round(cx, 1), 0, round(cz, 1)], scale=[round(x1 - x0), 1, round(z1 - z0)])
     M.dress(b, env + "/Ground", "plane", [1, 0, 1], shadows=False)
-    half = max(x1 - x0, z1 - z0) / 2 + 120
-    b.s.set_pose(env + "/Terrain", pos=[round(cx - half), -0.05, round(cz - half)])
+    # The terrain is a 600 m square from its object's corner: centre it on the levels.
+    b.s.set_pose(env + "/Terrain", pos=[round(cx - 300), -0.05, round(cz - 300)])
     b.s.set_fields(env + "/Terrain", "Terrain", layers=t["terrain"])
     if themed:
         b.s.set_fields(env, "TextureChanger", **M.THEME_TEXTURES)
@@ -1433,6 +1433,7 @@ def dress_spot(b, lvl, spot, w, ln, neighbours=True):
     painted neighbour bays beside it."""
     M.dress(b, spot, "box", [1.2, 0.06, 1.2], shadows=False)
     mat = b.s.fields_of(spot, "MeshRenderer")["material"]
+    b.s.materials[mat] = {"color": [1, 1, 1], "emission": [0.9, 0.9, 0.9]}  # white until the game paints it
     for name, size, pos in (("LineL", [0.3, 0.06, ln], [-w / 2, 0, 0]), ("LineR", [0.3, 0.06, ln], [w / 2, 0, 0]),
                             ("LineBack", [w + 0.3, 0.06, 0.3], [0, 0, ln / 2]),
                             ("LineFront", [w + 0.3, 0.06, 0.3], [0, 0, -ln / 2])):
@@ -1481,8 +1482,8 @@ def dress_road(b, path, pts, width=ROAD_W, pavements=False, lines=True):
         mid = ((a[0] + c[0]) / 2, (a[1] + c[1]) / 2)
         mat = "road/asphalt"
         if lines:
-            # The markings are the road's texture, repeated once per 6 m of its length.
-            n = max(1, round((ln + width) / 6))
+            # The markings are the road's texture: four dashes a repeat, a repeat per 24 m.
+            n = max(1, round((ln + width) / 24))
             mat = f"road/lane{n}"
             b.s.materials[mat] = {"color": [0.62, 0.62, 0.65], "texture": "road_markings", "tiling": [1, n]}
         M.flat(b, f"{path}/L{k}", [width, ln + width], mat, [mid[0], 0, mid[1]], rot=[0, round(h, 2), 0], y=0.015)
