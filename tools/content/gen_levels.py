@@ -1231,8 +1231,8 @@ THEMES = {
     "day": dict(sky="sky/day", horizon=[0.80, 0.87, 0.95], ambient=[0.42, 0.43, 0.48], fog=[0.78, 0.85, 0.93],
                 fog_range=[150, 700], sun=[1.0, 0.96, 0.88], sun_i=1.1, sun_rot=[50, -35, 0],
                 trees="leafy", terrain=["grass", "dirt"], night=False),
-    "beach": dict(sky="sky/beach", horizon=[0.85, 0.93, 0.98], ambient=[0.48, 0.48, 0.50], fog=[0.85, 0.92, 0.97],
-                  fog_range=[180, 800], sun=[1.0, 0.95, 0.85], sun_i=1.25, sun_rot=[55, -20, 0],
+    "beach": dict(sky="sky/beach", horizon=[0.85, 0.93, 0.98], ambient=[0.40, 0.41, 0.44], fog=[0.85, 0.92, 0.97],
+                  fog_range=[200, 900], sun=[1.0, 0.95, 0.85], sun_i=0.95, sun_rot=[55, -20, 0],
                   trees="palm", terrain=["sand", "sand"], night=False),
     "street": dict(sky="sky/street", horizon=[0.78, 0.82, 0.88], ambient=[0.42, 0.42, 0.46], fog=[0.75, 0.79, 0.85],
                    fog_range=[120, 600], sun=[1.0, 0.95, 0.86], sun_i=1.0, sun_rot=[48, 30, 0],
@@ -1304,7 +1304,7 @@ def dress_environment(b, theme, segs, themed, ground_under=False, n_trees=36):
         b.s.set_pose(env + "/Ground", pos=[cx, -0.4, cz], scale=[2400, 1, 2400])
     else:
         b.s.set_pose(env + "/Ground", pos=[round(cx, 1), 0, round(cz, 1)], scale=[round(x1 - x0), 1, round(z1 - z0)])
-    M.dress(b, env + "/Ground", "plane", [1, 0, 1], shadows=False)
+    M.dress(b, env + "/Ground", "plane", [1, 1, 1], shadows=False)
     # The terrain is a 600 m square from its object's corner: centre it on the levels.
     b.s.set_pose(env + "/Terrain", pos=[round(cx - 300), -0.05, round(cz - 300)])
     b.s.set_fields(env + "/Terrain", "Terrain", layers=t["terrain"])
@@ -1342,7 +1342,7 @@ def dress_environment(b, theme, segs, themed, ground_under=False, n_trees=36):
                 p = ok[0]
                 break
         b.s.set_pose(lamp, pos=[p[0], 7.4, p[1]])
-        b.s.set_fields(lamp, "Light", kind=1, color=[1.0, 0.62, 0.28], intensity=2.5, range=20)
+        b.s.set_fields(lamp, "Light", kind=1, color=[1.0, 0.62, 0.28], intensity=1.8, range=16)
         M.shape(b, lamp + "/Pole", "cylinder", [0.18, 7.8, 0.18], "props/metal", pos=[0, -3.5, 0])
         M.shape(b, lamp + "/Head", "box", [0.6, 0.2, 0.9], "props/lamp_glow", pos=[0, 0.45, 0], shadows=False)
 
@@ -1355,13 +1355,13 @@ def dress_environment(b, theme, segs, themed, ground_under=False, n_trees=36):
     M.dress(b, env + "/Balloon", "sphere", [7, 8, 7])
     M.shape(b, env + "/Balloon/Basket", "box", [1.5, 1.2, 1.5], "props/wood", pos=[0, -5.5, 0])
     if b.s.has(env + "/Sea"):
-        b.s.set_pose(env + "/Sea", pos=[0, 0.01, 420])
-        M.dress(b, env + "/Sea", "plane", [1, 0, 1], shadows=False)
+        b.s.set_pose(env + "/Sea", pos=[0, 0.01, 375])  # the water's edge just beyond the last bays
+        M.dress(b, env + "/Sea", "plane", [1, 1, 1], shadows=False)
         M.dress(b, env + "/Boat", "box", [3.5, 1.6, 9])
         M.shape(b, env + "/Boat/Mast", "cylinder", [0.15, 8, 0.15], "props/metal", pos=[0, 4.5, 0.5])
         M.shape(b, env + "/Boat/Sail", "box", [0.05, 6, 3.5], "beach/sail", pos=[0, 4.8, -1.3])
         # The promenade along the water, and the beach's wooden fence.
-        M.flat(b, env + "/Promenade", [900, 10], "road/promenade", [0, 0, 262], y=0.03)
+        M.flat(b, env + "/Promenade", [900, 10], "road/promenade", [0, 0, 218], y=0.03)
         for k in range(12):
             x = -330 + 60 * k
             M.shape(b, f"{env}/Promenade/Post{k}", "box", [0.2, 1.0, 0.2], "props/wood", pos=[x, 0.5, 4.6])
@@ -1419,7 +1419,8 @@ def dress_player_bus(b, bus, lamps, night):
                 M.lamp_glow(b, lamp, looks[group], [0.3, 0.22, 0.06])
                 b.s.set_pose(lamp + "/Glow", pos=[0.2 if lamp.endswith("L") else -0.2,
                                                   0.0 if group == "Brake" else -0.35, out])
-    M.headlights(b, bus, night)
+    if night:
+        M.headlights(b, bus)
 
 
 def dress_army_bus(b, bus):
@@ -1452,7 +1453,7 @@ def dress_spot(b, lvl, spot, w, ln, neighbours=True):
         M.shape(b, g + "/Back", "box", [6 * w, 0.05, 0.2], "road/line", pos=[0, 0, ln / 2 + 0.15], shadows=False)
 
 
-def dress_hurdle(b, obj, kind, size, k):
+def dress_hurdle(b, obj, kind, size, k, theme=None):
     sx, sz = size
     if kind == "car":
         M.dress(b, obj, "box", [max(sx - 0.6, 0.5), 0.4, max(sz - 0.6, 0.5)])
@@ -1460,7 +1461,10 @@ def dress_hurdle(b, obj, kind, size, k):
         M.car_model(b, grp, f"traffic/car{k % 7}", own=False)
         M.car_wheels_on(b, grp)
     elif kind == "barrier":
-        M.barrier_model(b, obj, max(sx, sz))
+        if theme == "beach":
+            M.barrier_model(b, obj, max(sx, sz), red="props/wood", white="beach/plank")
+        else:
+            M.barrier_model(b, obj, max(sx, sz))
         if sz > sx:
             for part in ("Leg0", "Leg1", "Board", "Stripe"):
                 o = b.s._by_id[f"{obj}/{part}"]
@@ -1507,10 +1511,13 @@ def dress_parking_level(b, i, lv, theme):
     S, hs, w, ln, entry = spot_geometry(lv)
     dress_spot(b, lvl, lvl + "/Spot", w, ln, neighbours=theme != "street")
     for k, h in enumerate(lv.get("hurdles", [])):
-        dress_hurdle(b, f"{lvl}/Hurdles/H{k}", h.get("kind", "cone"), h["size"], k + i)
+        dress_hurdle(b, f"{lvl}/Hurdles/H{k}", h.get("kind", "cone"), h["size"], k + i, theme)
     if theme == "street":
-        pts = [tuple(lv["start"][:2])] + [tuple(p) for p in lv["route"]] + [entry]
-        dress_road(b, lvl + "/Road", pts, width=11, pavements=False)
+        pts = [add(tuple(lv["start"][:2]), fwd(lv["start"][2]), -20)] + [tuple(p) for p in lv["route"]] + [entry]
+        dress_road(b, lvl + "/Road", pts, width=11, pavements=True)
+    if theme == "beach":
+        # The beach lot: a paved pad under the row of bays.
+        M.flat(b, lvl + "/Bays/Pad", [6 * w + 4, ln + 8], "beach/lot", [0, 0, 1.5], y=-0.01)
     if theme == "day":
         # The lot's kerb behind the row of bays, in red and white.
         M.kerb(b, lvl + "/Kerb", add(S, fwd(hs), ln / 2 + 1.2), 6 * w, (hs + 90) % 360, block=3.0)
@@ -1623,7 +1630,8 @@ def career_ways(levels):
 
 def dress_route_roads(b, levels):
     for i, lv in enumerate(levels):
-        dress_road(b, f"Level{i}/Road", [tuple(lv["start"][:2])] + [tuple(p) for p in lv["route"]])
+        back = add(tuple(lv["start"][:2]), fwd(lv["start"][2]), -20)  # the road runs on behind the start
+        dress_road(b, f"Level{i}/Road", [back] + [tuple(p) for p in lv["route"]])
 
 
 # ---------------------------------------------------------------- main

@@ -700,14 +700,14 @@ def dress_bus_set(b, buses, fittings_root):
 
 def dress_garage(b, env, cars):
     b.s.set_pose(env + "/Ground", scale=[36, 1, 36])
-    M.dress(b, env + "/Ground", "plane", [1, 0, 1], shadows=False)
-    M.dress(b, env + "/Sky", "plane", [1, 0, 1], shadows=False)
-    b.s.set_fields(env + "/Garage/Lamp", "Light", kind=1, range=30, intensity=1.6)
+    M.dress(b, env + "/Ground", "plane", [1, 1, 1], shadows=False)
+    M.dress(b, env + "/Sky", "plane", [1, 1, 1], shadows=False)
+    b.s.set_fields(env + "/Garage/Lamp", "Light", kind=1, range=30, intensity=1.0)
     indoor_light(b, env)
     garage_room(b, env + "/Garage/Room")
     for k, (x, z) in enumerate(((-7, 7), (7, -7))):
         b.node(f"{env}/Garage/Fill{k}", pos=[x, 7.5, z])
-        b.comp(f"{env}/Garage/Fill{k}", "Light", kind=1, color=[1.0, 0.95, 0.88], intensity=1.2, range=22)
+        b.comp(f"{env}/Garage/Fill{k}", "Light", kind=1, color=[1.0, 0.95, 0.88], intensity=0.6, range=22)
     tt = env + "/Garage/Turntable"
     M.shape(b, tt + "/Disc", "cylinder", [13, 0.16, 13], "menu/turntable", pos=[0, 0.08, 0], shadows=False)
     M.shape(b, tt + "/Ring", "cylinder", [13.4, 0.1, 13.4], "menu/turntable_ring", pos=[0, 0.04, 0], shadows=False)

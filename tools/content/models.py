@@ -22,10 +22,10 @@ def _c(r, g, b, a=None):
 # name -> {"color", "emission", "texture", "tiling"}; colours tint the textures' patterns.
 LOOKS = {
     # ground, roads, markings
-    "night/ground": {"color": [0.55, 0.55, 0.62], "texture": "asphalt", "tiling": [80, 80]},
-    "day/ground": {"color": [1.0, 1.0, 1.0], "texture": "asphalt", "tiling": [80, 80]},
-    "street/ground": {"color": [0.85, 0.85, 0.88], "texture": "asphalt", "tiling": [80, 80]},
-    "beach/ground": {"color": [1.0, 1.0, 1.0], "texture": "sand", "tiling": [60, 60]},
+    "night/ground": {"color": [0.55, 0.55, 0.62], "texture": "asphalt", "tiling": [150, 150]},
+    "day/ground": {"color": [1.0, 1.0, 1.0], "texture": "asphalt", "tiling": [150, 150]},
+    "street/ground": {"color": [0.95, 0.95, 0.95], "texture": "concrete", "tiling": [120, 120]},
+    "beach/ground": {"color": [0.88, 0.84, 0.78], "texture": "sand", "tiling": [100, 100]},
     "army/ground": {"color": [1.0, 1.0, 1.0], "texture": "dirt", "tiling": [60, 60]},
     "career/ground": {"color": [0.9, 1.0, 0.9], "texture": "grass", "tiling": [120, 120]},
     "road/asphalt": {"color": [0.85, 0.85, 0.88], "texture": "asphalt", "tiling": [2, 8]},
@@ -80,6 +80,8 @@ LOOKS = {
     "props/cone": {"color": _c(1.0, 0.45, 0.05), "emission": _c(0.15, 0.05, 0.0)},
     "props/cone_band": {"color": _c(1.0, 1.0, 1.0), "emission": _c(0.2, 0.2, 0.2)},
     "props/barrier": {"color": _c(1.0, 0.45, 0.05), "texture": "paint"},
+    "beach/plank": {"color": [1.0, 1.0, 1.0], "texture": "wood", "tiling": [4, 1]},
+    "beach/lot": {"color": [0.9, 0.88, 0.85], "texture": "concrete", "tiling": [4, 3]},
     "props/barrier_white": {"color": _c(0.95, 0.95, 0.95), "texture": "paint"},
     "props/wood": {"color": [1.0, 1.0, 1.0], "texture": "wood", "tiling": [1, 2]},
     "props/metal": {"color": _c(0.35, 0.36, 0.38)},
@@ -110,8 +112,8 @@ LOOKS = {
     "building/grey": {"color": [1.1, 1.1, 1.15], "texture": "concrete", "tiling": [3, 8]},
     "building/green": {"color": [0.95, 1.25, 0.95], "texture": "concrete", "tiling": [3, 5]},
     "building/roof": {"color": [0.5, 0.5, 0.52], "texture": "concrete"},
-    "building/window": {"color": [0.25, 0.33, 0.45], "emission": [0.03, 0.04, 0.06]},
-    "building/window_lit": {"color": [1.0, 0.85, 0.5], "emission": [0.55, 0.42, 0.2]},
+    "building/window": {"color": [0.55, 0.65, 0.8], "emission": [0.02, 0.03, 0.05], "texture": "glass", "tiling": [8, 4]},
+    "building/window_lit": {"color": [1.0, 0.85, 0.5], "emission": [0.55, 0.42, 0.2], "texture": "glass", "tiling": [8, 4]},
     "army/tent": {"color": _c(0.35, 0.40, 0.25), "texture": "paint"},
     # parking
     "parking/logo": {"color": _c(0.10, 0.35, 0.90), "emission": _c(0.10, 0.35, 0.90)},
@@ -155,8 +157,8 @@ LOOKS = {
     "sky/dirt": {"color": _c(0.70, 0.62, 0.48)},
     "sky/army": {"color": _c(0.55, 0.62, 0.72)},
     # the garage
-    "menu/garage_floor": {"color": [0.95, 0.95, 1.0], "texture": "concrete", "tiling": [12, 12]},
-    "menu/garage_wall": {"color": [1.2, 1.18, 1.12], "texture": "concrete", "tiling": [6, 2]},
+    "menu/garage_floor": {"color": [0.75, 0.76, 0.8], "texture": "concrete", "tiling": [12, 12]},
+    "menu/garage_wall": {"color": [0.85, 0.83, 0.8], "texture": "concrete", "tiling": [6, 2]},
     "menu/garage_door": {"color": [0.75, 0.8, 0.9], "texture": "metal", "tiling": [1, 8]},
     "menu/turntable": {"color": _c(0.22, 0.24, 0.28), "emission": _c(0.02, 0.03, 0.05)},
     "menu/turntable_ring": {"color": _c(1.0, 0.65, 0.10), "emission": _c(0.9, 0.55, 0.05)},
@@ -278,12 +280,11 @@ def lamp_glow(b, lamp, mat, size):
     shape(b, lamp + "/Glow", "box", size, mat, shadows=False)
 
 
-def headlights(b, bus, night):
-    """Spot lights that light the road ahead of the bus (at night they make the picture)."""
+def headlights(b, bus):
+    """Spot lights that light the road ahead of the bus at night."""
     for side, x in (("L", -0.85), ("R", 0.85)):
         p = b.node(f"{bus}/Headlights/{side}", pos=[x, 1.0, BUS_L / 2 + 0.3], rot=[8, 0, 0])
-        b.comp(p, "Light", kind=2, color=[1.0, 0.95, 0.82], intensity=2.2 if night else 0.6, range=40,
-               spotAngle=50)
+        b.comp(p, "Light", kind=2, color=[1.0, 0.95, 0.82], intensity=2.2, range=40, spotAngle=50)
 
 
 def car_model(b, car, paint, own=True):
@@ -375,7 +376,7 @@ def street_lamp(b, path, pos, night, facing=0.0):
           pos=[0, 7.8, 1.4], shadows=False)
     if night:
         b.node(path + "/Light", pos=[0, 7.4, 1.4])
-        b.comp(path + "/Light", "Light", kind=1, color=[1.0, 0.62, 0.28], intensity=2.5, range=18)
+        b.comp(path + "/Light", "Light", kind=1, color=[1.0, 0.62, 0.28], intensity=3.0, range=22)
     return path
 
 
