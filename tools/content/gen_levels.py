@@ -983,6 +983,7 @@ def build_career_mode(data):
     dress_player_bus(b, bus, lamps, night=False)
     dress_route_roads(b, levels)
     dress_props(b, career_headings(levels))
+    dress_traffic_roads(b)
     dress_particles(b)
     return b, len(levels)
 
@@ -1323,8 +1324,8 @@ def dress_environment(b, theme, segs, themed, ground_under=False, n_trees=36):
             M.dress(b, env + "/Trees", "sphere", [2.4, 2.0, 2.4])
         M.shape(b, env + "/Trees/Trunk0", "cylinder", [0.4, 2.6, 0.4], "env/trunk", pos=[0, 1.3 - crown_y, 0])
         for k, p in enumerate(spots[1:]):
-            M.tree(b, f"{env}/Trees/T{k}", (p[0] - f[0], p[1] - f[1]), kind=t["trees"], scale=0.8 + 0.1 * (k % 5))
-            b.s.set_pose(f"{env}/Trees/T{k}", pos=[round(p[0] - f[0], 1), -crown_y, round(p[1] - f[1], 1)])
+            M.tree(b, f"{env}/Trees/T{k}", (p[0] - f[0], p[1] - f[1]), kind=t["trees"], scale=0.8 + 0.1 * (k % 5),
+                   base_y=-crown_y)
     else:
         M.dress(b, env + "/Trees", "box", [0, 0, 0])
 
@@ -1599,8 +1600,8 @@ def dress_props(b, heading_at):
         elif mat.startswith("traffic/car"):
             M.car_model(b, obj, mat)
         elif mat == "traffic/wheel":
-            M.dress(b, obj, "box", [0.2, 0.2, 0.2])
-            M.tyre(b, obj, 0.35, 0.25, "traffic/wheel")
+            # A flattened sphere: round about the axle, so it may spin with the wheel object itself.
+            M.dress(b, obj, "sphere", [0.26, 0.7, 0.7])
         elif mat == "props/mine_marker":
             M.dress(b, obj, "sphere", [2.6, 0.5, 2.6], shadows=False)
         elif mat == "props/mine":
@@ -1622,6 +1623,25 @@ def dress_props(b, heading_at):
         elif mat == "ui/arrow3d":
             M.dress(b, obj, "box", [0.5, 0.2, 1.6], shadows=False)
             M.shape(b, obj + "/Head", "cone", [1.2, 1.0, 0.25], mat, pos=[0, 0, 1.2], rot=[90, 0, 0], shadows=False)
+
+
+def dress_traffic_roads(b):
+    """The roads the traffic cars drive on, under the same group as their paths (a path's own
+    children are its waypoints, so the road cannot hang there)."""
+    for o in list(b.s.objects):
+        is_path = any(c["type"] == "PathContainer" for c in o["components"])
+        if not (is_path and "Car" in o["name"]):
+            continue
+        pts = [(w["position"][0], w["position"][2]) for w in b.s.objects if w.get("parent") == o["id"]]
+        if len(pts) < 2:
+            continue
+        road = f"{o['parent']}/{o['name']}Road" if o.get("parent") else o["id"] + "Road"
+        b.node(road)
+        for k, (a, c) in enumerate(zip(pts, pts[1:])):
+            ln = math.hypot(c[0] - a[0], c[1] - a[1])
+            mid = ((a[0] + c[0]) / 2, (a[1] + c[1]) / 2)
+            M.flat(b, f"{road}/L{k}", [5.0, ln + 5.0], "road/asphalt", [mid[0], 0, mid[1]],
+                   rot=[0, round(heading_of(a, c), 2), 0], y=0.005)
 
 
 def career_ways(levels):

@@ -347,35 +347,44 @@ def person(b, obj, clothes, height=1.7, own=True):
 
 # ---------------------------------------------------------------- scenery
 
-def tree(b, path, pos, kind="leafy", scale=1.0):
-    """A tree on the ground: trunk and crown (leafy trees share the material the themes re-texture)."""
+def part(b, path, mesh, size, mat, pos, rot=None, shadows=True):
+    """A model's group object that draws its main part itself, standing at that part's centre
+    (one object fewer per model); the other parts are its children, placed from that centre."""
+    b.node(path, pos=r2(pos), rot=r2(rot) if rot else None)
+    fields = {"material": mat, "mesh": mesh, "size": r2(size)}
+    if not shadows:
+        fields["castShadows"] = False
+    b.comp(path, "MeshRenderer", **fields)
+    return path
+
+
+def tree(b, path, pos, kind="leafy", scale=1.0, base_y=0.0):
+    """A tree on the ground: its trunk, with the crown on top (leafy trees share the material
+    that the themes re-texture)."""
     k = scale
-    b.node(path, pos=r2([pos[0], 0, pos[1]]))
     if kind == "palm":
-        shape(b, path + "/Trunk", "cylinder", [0.35 * k, 6 * k, 0.35 * k], "env/trunk", pos=[0, 3 * k, 0],
-              rot=[0, 0, 6])
+        part(b, path, "cylinder", [0.35 * k, 6 * k, 0.35 * k], "env/trunk", [pos[0], base_y + 3 * k, pos[1]],
+             rot=[0, 0, 6])
         for j in range(3):
-            shape(b, f"{path}/Frond{j}", "box", [4.2 * k, 0.12, 0.9 * k], "env/palm", pos=[0, 6 * k, 0],
+            shape(b, f"{path}/Frond{j}", "box", [4.2 * k, 0.12, 0.9 * k], "env/palm", pos=[0, 3 * k, 0],
                   rot=[0, 60 * j, -12])
         return path
-    crown = {"leafy": "env/trees", "dry": "env/dry_tree"}[kind]
-    shape(b, path + "/Trunk", "cylinder", [0.4 * k, 2.6 * k, 0.4 * k], "env/trunk", pos=[0, 1.3 * k, 0])
+    part(b, path, "cylinder", [0.4 * k, 2.6 * k, 0.4 * k], "env/trunk", [pos[0], base_y + 1.3 * k, pos[1]])
     if kind == "dry":
-        shape(b, path + "/Crown", "sphere", [2.4 * k, 2.0 * k, 2.4 * k], crown, pos=[0, 3.2 * k, 0])
+        shape(b, path + "/Crown", "sphere", [2.4 * k, 2.0 * k, 2.4 * k], "env/dry_tree", pos=[0, 1.9 * k, 0])
     else:
-        shape(b, path + "/Crown", "cone", [3.4 * k, 5.0 * k, 3.4 * k], crown, pos=[0, 4.6 * k, 0])
+        shape(b, path + "/Crown", "cone", [3.4 * k, 5.0 * k, 3.4 * k], "env/trees", pos=[0, 3.3 * k, 0])
     return path
 
 
 def street_lamp(b, path, pos, night, facing=0.0):
-    """A street lamp: a pole, an arm and a lit head; at night a warm pool of light under it."""
-    b.node(path, pos=r2([pos[0], 0, pos[1]]), rot=[0, round(facing, 2), 0])
-    shape(b, path + "/Pole", "cylinder", [0.18, 8.0, 0.18], "props/metal", pos=[0, 4.0, 0])
-    shape(b, path + "/Arm", "box", [0.12, 0.12, 1.6], "props/metal", pos=[0, 7.9, 0.7])
+    """A street lamp: a pole with an arm and a head; at night the head glows and a warm pool of light lies under it."""
+    part(b, path, "cylinder", [0.18, 8.0, 0.18], "props/metal", [pos[0], 4.0, pos[1]], rot=[0, round(facing, 2), 0])
+    shape(b, path + "/Arm", "box", [0.12, 0.12, 1.6], "props/metal", pos=[0, 3.9, 0.7])
     shape(b, path + "/Head", "box", [0.5, 0.18, 0.8], "props/lamp_glow" if night else "props/lamp_off",
-          pos=[0, 7.8, 1.4], shadows=False)
+          pos=[0, 3.8, 1.4], shadows=False)
     if night:
-        b.node(path + "/Light", pos=[0, 7.4, 1.4])
+        b.node(path + "/Light", pos=[0, 3.4, 1.4])
         b.comp(path + "/Light", "Light", kind=1, color=[1.0, 0.62, 0.28], intensity=3.0, range=22)
     return path
 
@@ -385,13 +394,12 @@ BUILDING_LOOKS = ["building/brick", "building/cream", "building/blue", "building
 
 
 def building(b, path, pos, size, look, rot_y=0.0, night=False):
-    """A block: walls, a roof slab and a band of windows on its front and back."""
+    """A block: its walls, a roof slab and a band of windows on its front and back."""
     w, h, d = size
-    b.node(path, pos=r2([pos[0], 0, pos[1]]), rot=[0, round(rot_y, 2), 0])
-    shape(b, path + "/Walls", "box", [w, h, d], look, pos=[0, h / 2, 0])
-    shape(b, path + "/Roof", "box", [w + 0.4, 0.4, d + 0.4], "building/roof", pos=[0, h + 0.2, 0])
+    part(b, path, "box", [w, h, d], look, [pos[0], h / 2, pos[1]], rot=[0, round(rot_y, 2), 0])
+    shape(b, path + "/Roof", "box", [w + 0.4, 0.4, d + 0.4], "building/roof", pos=[0, h / 2 + 0.2, 0])
     shape(b, path + "/Windows", "box", [w * 0.86, h * 0.7, d + 0.06],
-          "building/window_lit" if night else "building/window", pos=[0, h * 0.55, 0], shadows=False)
+          "building/window_lit" if night else "building/window", pos=[0, h * 0.05, 0], shadows=False)
     return path
 
 
@@ -418,10 +426,9 @@ def arrow(b, path, mat, pos=None, rot=None, length=2.0):
 
 
 def shelter(b, path, pos, rot_y=0.0):
-    """A bus stop shelter: a back wall of glass under a roof."""
-    b.node(path, pos=r2(pos), rot=[0, round(rot_y, 2), 0])
-    shape(b, path + "/Roof", "box", [1.8, 0.12, 4.2], "career/shelter", pos=[0, 2.5, 0])
-    shape(b, path + "/Back", "box", [0.08, 2.2, 4.0], "career/shelter_glass", pos=[0.85, 1.2, 0])
+    """A bus stop shelter: a roof over a back wall of glass."""
+    part(b, path, "box", [1.8, 0.12, 4.2], "career/shelter", [pos[0], 2.5, pos[2]], rot=[0, round(rot_y, 2), 0])
+    shape(b, path + "/Back", "box", [0.08, 2.2, 4.0], "career/shelter_glass", pos=[0.85, -1.3, 0])
     return path
 
 
