@@ -1324,8 +1324,13 @@ def dress_environment(b, theme, segs, themed, ground_under=False, n_trees=36):
             M.dress(b, env + "/Trees", "sphere", [2.4, 2.0, 2.4])
         M.shape(b, env + "/Trees/Trunk0", "cylinder", [0.4, 2.6, 0.4], "env/trunk", pos=[0, 1.3 - crown_y, 0])
         for k, p in enumerate(spots[1:]):
-            M.tree(b, f"{env}/Trees/T{k}", (p[0] - f[0], p[1] - f[1]), kind=t["trees"], scale=0.8 + 0.1 * (k % 5),
-                   base_y=-crown_y)
+            sc = 0.8 + 0.1 * (k % 5)
+            tr = M.tree(b, f"{env}/Trees/T{k}", (p[0] - f[0], p[1] - f[1]), kind=t["trees"], scale=sc,
+                        base_y=-crown_y)
+            if not ground_under and t["trees"] != "palm":
+                # On a paved lot a tree stands in a bed of grass (a verge).
+                M.shape(b, tr + "/Bed", "cylinder", [4.5, 0.16, 4.5], "env/verge", pos=[0, -1.3 * sc + 0.08, 0],
+                        shadows=False)
     else:
         M.dress(b, env + "/Trees", "box", [0, 0, 0])
 
