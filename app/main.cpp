@@ -12,6 +12,7 @@
 #include "engine/log.h"
 #include "playtest/playtest.h"
 #include "playtest/recorder.h"
+#include "packages/adpresenter.h"
 #include "scene/scenefile.h"
 #include "progress/GameSettings.h"
 #include "progress/SceneList.h"
@@ -29,6 +30,7 @@ void usage() {
         "  --store PATH    progress file (default: $BUSGAME_STORE or $XDG_DATA_HOME/busgame/progress.db)\n"
         "  --memory-store  keep progress in memory only\n"
         "  --settings FILE build settings (links, ad identifiers) as JSON\n"
+        "  --offline       the ad networks cannot be reached (also the \"offline\" setting)\n"
         "  --record FILE   write the session as a playtest script that replays it (docs/playtest.md)\n"
         "  --quiet         do not echo the log\n"
         "  --help          this text");
@@ -43,7 +45,7 @@ std::string defaultContent() {
 
 int main(int argc, char** argv) {
     std::string script, content, storePath, settingsFile, recordFile;
-    bool demo = false, memoryStore = false, quiet = false;
+    bool demo = false, memoryStore = false, quiet = false, offline = false;
     long long frames = -1;
     double frameDuration = 1.0 / 60.0;
     for (int i = 1; i < argc; ++i) {
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
         else if (a == "--memory-store") memoryStore = true;
         else if (a == "--settings") value(settingsFile);
         else if (a == "--record") value(recordFile);
+        else if (a == "--offline") offline = true;
         else if (a == "--frames" || a == "--frame-duration") {
             std::string v;
             value(v);
@@ -98,6 +101,7 @@ int main(int argc, char** argv) {
 
     eng::Engine engine;
     game::settings().configure(settingsFile);
+    eng::setAdsOffline(offline || game::settings().flag(game::setting::Offline));
     // Scripts (playtests, the demo) never start a browser; links are only recorded.
     if (memoryStore) {
         engine.setStore(eng::ProgressStore::inMemory());

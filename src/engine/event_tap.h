@@ -26,6 +26,10 @@ public:
     virtual void ui(const char* what, Node& n, Vec2 value) = 0;
     // An outcome decided outside the game, as the playtest line that would set it ("video finished").
     virtual void outcome(const std::string& line) = 0;
+    // An outcome the player decides later (an ad being watched): reserves its
+    // place now, before the event that started it; fillOutcome() gives the line.
+    virtual int reserveOutcome() = 0;
+    virtual void fillOutcome(int slot, const std::string& line) = 0;
     // A frame of `realSeconds` is about to run.
     virtual void frame(double realSeconds) = 0;
 };

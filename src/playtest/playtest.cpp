@@ -558,7 +558,9 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
         return true;
     }
     if (cmd == "video") {
-        if (!need(2, "video finished|skipped|failed [N]")) return false;
+        // video finished|skipped|failed [N] [after F]: the next N results, each F frames after its show
+        const char* usage = "video finished|skipped|failed [N] [after F]";
+        if (!need(2, usage)) return false;
         ShowResult res;
         if (w[1] == "finished")
             res = ShowResult::Finished;
@@ -570,20 +572,31 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
             error = "video results are finished, skipped or failed";
             return false;
         }
+        long long after = 1;
+        if (w.size() >= 4 && w[w.size() - 2] == "after") {
+            if (!parseInt(w.back(), after) || after < 1 || after > kMaxWaitFrames) {
+                error = "\"after " + w.back() + "\": not a count of frames";
+                return false;
+            }
+            w.resize(w.size() - 2);
+        }
         long long n = 1;
-        if (w.size() >= 3 && (!parseInt(w[2], n) || n < 1 || n > kMaxQueuedResults)) {
+        if (w.size() > 3 || (w.size() == 3 && (!parseInt(w[2], n) || n < 1 || n > kMaxQueuedResults))) {
             error = "\"" + w[2] + "\" is not a count from 1 to " + std::to_string(kMaxQueuedResults);
             return false;
         }
-        for (long long i = 0; i < n; ++i) videoAds().nextResults.push_back(res);
+        for (long long i = 0; i < n; ++i) {
+            videoAds().nextResults.push_back(res);
+            videoAds().nextResultFrames.push_back(static_cast<int>(after));
+        }
         return true;
     }
     if (cmd == "rewarded") {
         // The next outcome of the mobile network's rewarded ads: a show that
         // pays (the network's own amount), a load or a show that fails.
         const char* usage =
-            "rewarded earn [AMOUNT] | rewarded load-ok | rewarded fail-load MESSAGE | rewarded fail-show MESSAGE "
-            "[frames N]";
+            "rewarded earn [AMOUNT] | rewarded closed | rewarded load-ok | rewarded fail-load MESSAGE | "
+            "rewarded fail-show MESSAGE [frames N]";
         if (!need(2, usage)) return false;
         MobileAds& net = mobileAds();
         int answerFrames = 1;
@@ -595,6 +608,14 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
             }
             answerFrames = static_cast<int>(f);
             w.resize(w.size() - 2);
+        }
+        if (w[1] == "closed" && w.size() == 2) {
+            // shown, then closed by the player before the end: no reward
+            MobileAds::ShowOutcome o;
+            o.frames = answerFrames;
+            o.closedEarly = true;
+            net.nextShows.push_back(o);
+            return true;
         }
         if (w[1] == "load-ok" && w.size() == 2) {
             MobileAds::LoadOutcome o;

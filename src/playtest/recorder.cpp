@@ -85,6 +85,12 @@ void SessionRecorder::finish() {
     flush();
     if (stepRun_ > 0) write("step " + num(stepSeconds_) + (stepRun_ > 1 ? " x" + std::to_string(stepRun_) : ""));
     stepRun_ = 0;
+    for (auto& q : queue_)
+        if (!q.ready) {
+            q.text = "# an ad was still showing when the session ended";
+            q.ready = true;
+        }
+    drain();
     write("# what the session ended with");
     write("expect scene " + quote(engine_->sceneName()));
     for (const auto& [key, value] : engine_->store().values()) {
@@ -97,7 +103,52 @@ void SessionRecorder::finish() {
     file_ = nullptr;
 }
 
+namespace {
+// How a reserved outcome travels through the pending lines until it is written.
+constexpr char kSlotMark = '\x01';
+}  // namespace
+
+int SessionRecorder::reserveOutcome() {
+    const int slot = nextSlot_++;
+    outcomes_.push_back(std::string(1, kSlotMark) + std::to_string(slot));
+    return slot;
+}
+
+void SessionRecorder::fillOutcome(int slot, const std::string& line) {
+    const std::string mark = std::string(1, kSlotMark) + std::to_string(slot);
+    for (auto& o : outcomes_)
+        if (o == mark) {
+            o = line;
+            return;
+        }
+    for (auto& q : queue_)
+        if (!q.ready && q.slot == slot) {
+            q.text = line;
+            q.ready = true;
+        }
+    drain();
+}
+
 void SessionRecorder::write(const std::string& line) {
+    if (!line.empty() && line[0] == kSlotMark) {
+        queue_.push_back({"", std::stoi(line.substr(1)), false});
+        return;
+    }
+    if (!queue_.empty()) {
+        queue_.push_back({line});
+        return;
+    }
+    emit(line);
+}
+
+void SessionRecorder::drain() {
+    while (!queue_.empty() && queue_.front().ready) {
+        emit(queue_.front().text);
+        queue_.pop_front();
+    }
+}
+
+void SessionRecorder::emit(const std::string& line) {
     if (!file_) return;
     if (std::fputs(line.c_str(), file_) < 0 || std::fputc('\n', file_) < 0) {
         Log::error("Recording: cannot write the session file (" + std::string(std::strerror(errno)) + "); recording stopped");

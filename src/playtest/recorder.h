@@ -6,6 +6,7 @@
 // the expectations that check it. The format is in docs/playtest.md.
 
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ public:
     void touches(const std::vector<Touch>& fingers) override;
     void ui(const char* what, Node& n, Vec2 value) override;
     void outcome(const std::string& line) override;
+    int reserveOutcome() override;
+    void fillOutcome(int slot, const std::string& line) override;
     void frame(double realSeconds) override;
 
 private:
@@ -44,11 +47,21 @@ private:
     void hold(std::string line);
     void flush();
     void write(const std::string& line);
+    void emit(const std::string& line);
+    void drain();
 
     Engine* engine_ = nullptr;
     std::FILE* file_ = nullptr;
     std::string held_;
     std::vector<std::string> outcomes_;
+    // Lines held behind an outcome not yet decided, in file order.
+    struct Entry {
+        std::string text;
+        int slot = -1;
+        bool ready = true;
+    };
+    std::deque<Entry> queue_;
+    int nextSlot_ = 0;
     double stepSeconds_ = -1;  // a run of equal frames, written as "step S xN"
     long long stepRun_ = 0;
 };

@@ -24,6 +24,7 @@ const Default kDefaults[] = {
     {setting::StorePageLink, "https://example.com/busgame/store"},
     {setting::DeveloperPageLink, "https://example.com/busgame/developer"},
     {setting::PrivacyPolicyLink, "https://example.com/busgame/privacy"},
+    {setting::Offline, "false"},
 };
 }  // namespace
 
