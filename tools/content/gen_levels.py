@@ -21,6 +21,7 @@ import math
 import os
 import sys
 
+sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scenelib import Scene, call, obj_arg  # noqa: E402
 import models as M  # noqa: E402
@@ -1246,7 +1247,8 @@ ROAD_W = 9.0
 
 
 def sky_and_sun(b, theme):
-    """The scene's atmosphere and its sun or moon, outside the hidden environment so that they hold from the first frame."""
+    """The scene's atmosphere and its sun or moon, outside the hidden environment so that they
+    hold from the first frame."""
     t = THEMES[theme]
     b.node("Sky")
     b.comp("Sky", "Atmosphere", sky=t["sky"], skyColor=M.LOOKS[t["sky"]]["color"], horizon=t["horizon"],
@@ -1495,8 +1497,9 @@ def dress_road(b, path, pts, width=ROAD_W, pavements=False, lines=True):
             # The markings are the road's texture: four dashes a repeat, a repeat per 24 m.
             n = max(1, round((ln + width) / 24))
             mat = f"road/lane{n}"
-            b.s.materials[mat] = {"color": [0.62, 0.62, 0.65], "texture": "road_markings", "tiling": [1, n]}
-        M.flat(b, f"{path}/L{k}", [width, ln + width], mat, [mid[0], 0, mid[1]], rot=[0, round(h, 2), 0], y=0.015)
+            b.s.materials[mat] = {"color": [0.85, 0.85, 0.88], "texture": "road_markings", "tiling": [1, n]}
+        # The road's top is 2 cm up; marks on it (pads, stop lines) stand 4 cm.
+        M.flat(b, f"{path}/L{k}", [width, ln + width], mat, [mid[0], 0, mid[1]], rot=[0, round(h, 2), 0], y=0.0)
         if pavements:
             for side, sgn in (("PL", -1), ("PR", 1)):
                 M.shape(b, f"{path}/L{k}/{side}", "box", [2.5, 0.18, ln + width], "road/pavement",
@@ -1564,17 +1567,17 @@ def dress_props(b, heading_at):
         if mat in ("career/target", "career/checkpoint"):
             M.checkpoint_arch(b, obj, mat, heading_at.get(world_xz(b, obj), 0.0))
         elif mat in ("career/bus_stop", "career/school_stop"):
-            M.dress(b, obj, "box", [7.0, 0.05, 0.5], shadows=False)
+            M.dress(b, obj, "box", [7.0, 0.08, 0.5], shadows=False)
             M.shelter(b, obj + "/Shelter", [7.5, 0, -3])
             if mat == "career/school_stop":
                 M.building(b, obj + "/School", (22, -6), (14, 9, 26), "career/school")
         elif mat in ("career/pickup_zone", "career/drop_zone"):
-            M.dress(b, obj, "box", [7.5, 0.05, 7.5], shadows=False)
+            M.dress(b, obj, "box", [7.5, 0.08, 7.5], shadows=False)
             if mat == "career/drop_zone":
                 M.shape(b, obj + "/Tent", "box", [8, 3.5, 6], "army/tent", pos=[14, 1.75, 0])
                 M.shape(b, obj + "/TentRoof", "ramp", [8, 1.5, 6], "army/tent", pos=[14, 4.25, 0])
         elif mat == "career/parking_mark":
-            M.dress(b, obj, "box", [3.0, 0.05, 0.3], shadows=False)
+            M.dress(b, obj, "box", [3.0, 0.08, 0.3], shadows=False)
             for side in (-1, 1):
                 M.shape(b, f"{obj}/Side{'L' if side < 0 else 'R'}", "box", [0.25, 0.05, BUS_SIZE[2] + 1.2], mat,
                         pos=[side * 1.8, 0, -(STOP_HALF + BUS_SIZE[2] / 2)], shadows=False)
@@ -1646,7 +1649,7 @@ def dress_traffic_roads(b):
             ln = math.hypot(c[0] - a[0], c[1] - a[1])
             mid = ((a[0] + c[0]) / 2, (a[1] + c[1]) / 2)
             M.flat(b, f"{road}/L{k}", [5.0, ln + 5.0], "road/asphalt", [mid[0], 0, mid[1]],
-                   rot=[0, round(heading_of(a, c), 2), 0], y=0.005)
+                   rot=[0, round(heading_of(a, c), 2), 0], y=-0.01)
 
 
 def career_ways(levels):

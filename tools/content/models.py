@@ -113,8 +113,11 @@ LOOKS = {
     "building/grey": {"color": [1.1, 1.1, 1.15], "texture": "concrete", "tiling": [3, 8]},
     "building/green": {"color": [0.95, 1.25, 0.95], "texture": "concrete", "tiling": [3, 5]},
     "building/roof": {"color": [0.5, 0.5, 0.52], "texture": "concrete"},
-    "building/window": {"color": [0.55, 0.65, 0.8], "emission": [0.02, 0.03, 0.05], "texture": "glass", "tiling": [8, 4]},
-    "building/window_lit": {"color": [1.0, 0.85, 0.5], "emission": [0.55, 0.42, 0.2], "texture": "glass", "tiling": [8, 4]},
+    # window panes: the glass pattern's sheen repeats once a pane
+    "building/window": {"color": [0.55, 0.65, 0.8], "emission": [0.02, 0.03, 0.05], "texture": "glass",
+                        "tiling": [8, 4]},
+    "building/window_lit": {"color": [1.0, 0.85, 0.5], "emission": [0.55, 0.42, 0.2], "texture": "glass",
+                            "tiling": [8, 4]},
     "army/tent": {"color": _c(0.35, 0.40, 0.25), "texture": "paint"},
     # parking
     "parking/logo": {"color": _c(0.10, 0.35, 0.90), "emission": _c(0.10, 0.35, 0.90)},
@@ -407,23 +410,13 @@ def building(b, path, pos, size, look, rot_y=0.0, night=False):
 def checkpoint_arch(b, obj, mat, heading=0.0):
     """A glowing arch across the road at a checkpoint, facing `heading` (world degrees) though the
     trigger itself is not turned; the trigger's own shape is a glowing pad on the road."""
-    dress(b, obj, "box", [4.5, 0.05, 4.5], shadows=False)
+    dress(b, obj, "box", [4.5, 0.08, 4.5], shadows=False)
     rot = [0, round(heading, 2), 0]
     for side in (-1, 1):
         x, z = heading_pos((0, 0), heading, 0, 3.4 * side)
         shape(b, f"{obj}/Post{'L' if side < 0 else 'R'}", "box", [0.35, 4.6, 0.35], mat, pos=[x, 2.3, z], rot=rot,
               shadows=False)
     shape(b, obj + "/Top", "box", [7.15, 0.4, 0.35], mat, pos=[0, 4.6, 0], rot=rot, shadows=False)
-
-
-def arrow(b, path, mat, pos=None, rot=None, length=2.0):
-    """An arrow pointing along +z: a shaft and a head (a cone lying forward)."""
-    b.node(path, pos=pos, rot=rot)
-    shape(b, path + "/Shaft", "box", [0.35 * length / 2, 0.2, length * 0.6], mat, pos=[0, 0, -length * 0.2],
-          shadows=False)
-    shape(b, path + "/Head", "cone", [length * 0.5, length * 0.45, 0.25], mat, pos=[0, 0, length * 0.3],
-          rot=[90, 0, 0], shadows=False)
-    return path
 
 
 def shelter(b, path, pos, rot_y=0.0):
