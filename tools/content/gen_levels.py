@@ -1230,8 +1230,8 @@ THEMES = {
     "night": dict(sky="sky/night", horizon=[0.07, 0.09, 0.18], ambient=[0.10, 0.11, 0.18], fog=[0.04, 0.05, 0.10],
                   fog_range=[40, 260], sun=[0.55, 0.62, 0.85], sun_i=0.35, sun_rot=[35, 150, 0],
                   trees="leafy", terrain=["grass", "dirt"], night=True),
-    "day": dict(sky="sky/day", horizon=[0.80, 0.87, 0.95], ambient=[0.42, 0.43, 0.48], fog=[0.78, 0.85, 0.93],
-                fog_range=[150, 700], sun=[1.0, 0.96, 0.88], sun_i=1.1, sun_rot=[50, -35, 0],
+    "day": dict(sky="sky/day", horizon=[0.80, 0.87, 0.95], ambient=[0.40, 0.41, 0.46], fog=[0.78, 0.85, 0.93],
+                fog_range=[120, 480], sun=[1.0, 0.96, 0.88], sun_i=1.0, sun_rot=[50, -35, 0],
                 trees="leafy", terrain=["grass", "dirt"], night=False),
     "beach": dict(sky="sky/beach", horizon=[0.85, 0.93, 0.98], ambient=[0.40, 0.41, 0.44], fog=[0.85, 0.92, 0.97],
                   fog_range=[200, 900], sun=[1.0, 0.95, 0.85], sun_i=0.95, sun_rot=[55, -20, 0],
@@ -1330,8 +1330,8 @@ def dress_environment(b, theme, segs, themed, ground_under=False, n_trees=36):
             tr = M.tree(b, f"{env}/Trees/T{k}", (p[0] - f[0], p[1] - f[1]), kind=t["trees"], scale=sc,
                         base_y=-crown_y)
             if not ground_under and t["trees"] != "palm":
-                # On a paved lot a tree stands in a bed of grass (a verge).
-                M.shape(b, tr + "/Bed", "cylinder", [4.5, 0.16, 4.5], "env/verge", pos=[0, -1.3 * sc + 0.08, 0],
+                # On a paved lot a tree stands in a bed, green or snowy with the leaves (the same material).
+                M.shape(b, tr + "/Bed", "cylinder", [4.5, 0.16, 4.5], "env/trees", pos=[0, -1.3 * sc + 0.08, 0],
                         shadows=False)
     else:
         M.dress(b, env + "/Trees", "box", [0, 0, 0])
@@ -1629,8 +1629,8 @@ def dress_props(b, heading_at):
         elif mat == "career/beacon":
             M.dress(b, obj, "sphere", [1.2, 1.6, 1.2], shadows=False)
         elif mat == "ui/arrow3d":
-            M.dress(b, obj, "box", [0.5, 0.2, 1.6], shadows=False)
-            M.shape(b, obj + "/Head", "cone", [1.2, 1.0, 0.25], mat, pos=[0, 0, 1.2], rot=[90, 0, 0], shadows=False)
+            M.dress(b, obj, "box", [0.7, 0.3, 2.2], shadows=False)
+            M.shape(b, obj + "/Head", "cone", [1.9, 1.5, 0.35], mat, pos=[0, 0, 1.8], rot=[90, 0, 0], shadows=False)
 
 
 def dress_traffic_roads(b):

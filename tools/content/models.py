@@ -101,7 +101,6 @@ LOOKS = {
     "beach/sail": {"color": _c(0.95, 0.35, 0.25)},
     # trees (the themes swap the leaves' texture: grass green or snow white)
     "env/trees": {"color": [1.0, 1.0, 1.0], "texture": "leaves", "tiling": [2, 2]},
-    "env/verge": {"color": [1.0, 1.0, 1.0], "texture": "grass", "tiling": [2, 2]},
     "env/trunk": {"color": [1.0, 1.0, 1.0], "texture": "wood"},
     "env/palm": {"color": [1.0, 1.1, 1.0], "texture": "leaves"},
     "env/dry_tree": {"color": [1.1, 1.0, 0.8], "texture": "dirt"},
