@@ -1409,8 +1409,9 @@ def dress_street(b, segs):
 def dress_player_bus(b, bus, lamps, night):
     """The paint models, the fittings and wheels they share, the lamps' lenses and the headlights."""
     models = b.s.fields_of(bus, "Bus_Activation")["AllBuses"]
-    for m in models:
-        M.bus_shell(b, m, b.s.fields_of(m, "MeshRenderer")["material"])
+    # Each model wears the paint of its bus; the school bus keeps the material the game re-textures.
+    for i, m in enumerate(models):
+        M.bus_shell(b, m, M.BUS_PAINTS[i], decks=2 if i == M.DOUBLE_DECKER else 1)
     front, rear = M.bus_fittings(b, bus)
     b.s.set_fields(bus, "VehicleController", frontWheels=front, rearWheels=rear, wheelRadius=0.5)
     looks = {"Left": "bus/indicator", "Right": "bus/indicator", "Brake": "bus/brake", "Reverse": "bus/reverse"}

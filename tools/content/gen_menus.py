@@ -691,10 +691,11 @@ def garage_room(b, root, half=18.0, height=9.0):
             shadows=False)
 
 
-def dress_bus_set(b, buses, fittings_root):
+def dress_bus_set(b, buses, fittings_root, double_decker=False):
     """Paint models that share one set of glass, lamps and wheels under `fittings_root`."""
-    for bus in buses:
-        M.bus_shell(b, bus, b.s.fields_of(bus, "MeshRenderer")["material"])
+    for i, bus in enumerate(buses):
+        M.bus_shell(b, bus, b.s.fields_of(bus, "MeshRenderer")["material"],
+                    decks=2 if double_decker and i == M.DOUBLE_DECKER else 1)
     M.bus_fittings(b, fittings_root)
 
 
@@ -712,7 +713,7 @@ def dress_garage(b, env, cars):
     M.shape(b, tt + "/Disc", "cylinder", [13, 0.16, 13], "menu/turntable", pos=[0, 0.08, 0], shadows=False)
     M.shape(b, tt + "/Ring", "cylinder", [13.4, 0.1, 13.4], "menu/turntable_ring", pos=[0, 0.04, 0], shadows=False)
     b.node(tt + "/Bus", pos=[0, 0.16, 0])
-    dress_bus_set(b, cars, tt + "/Bus")
+    dress_bus_set(b, cars, tt + "/Bus", double_decker=True)
     for c in cars:  # the buses stand on the disc
         b.s.set_pose(c, pos=[0, 0.16, 0])
 
@@ -726,7 +727,7 @@ def dress_showroom(b, root, cars, at=(0, 0, 0)):
     b.node(root + "/Lamp", pos=[at[0], 8, at[2] - 4])
     b.comp(root + "/Lamp", "Light", kind=1, color=[1.0, 0.95, 0.88], intensity=1.5, range=25)
     b.node(root + "/Shared", pos=list(at))
-    dress_bus_set(b, cars, root + "/Shared")
+    dress_bus_set(b, cars, root + "/Shared", double_decker=len(cars) > M.DOUBLE_DECKER)
 
 
 def main(argv):

@@ -39,8 +39,10 @@ LOOKS = {
     "beach/water": {"color": [1.0, 1.0, 1.0], "emission": [0.02, 0.08, 0.1], "texture": "water", "tiling": [40, 15]},
     # the bus
     "bus/school": {"color": _c(1.0, 0.78, 0.10), "texture": "paint"},
-    "bus/model3": {"color": _c(0.15, 0.45, 0.85), "texture": "paint"},
-    "bus/model4": {"color": _c(0.85, 0.18, 0.15), "texture": "paint"},
+    "bus/city": {"color": [0.15, 0.45, 0.85], "texture": "paint"},
+    "bus/coach": {"color": [0.85, 0.18, 0.15], "texture": "paint"},
+    "bus/model3": {"color": [0.2, 0.6, 0.35], "texture": "paint"},
+    "bus/model4": {"color": [0.92, 0.92, 0.95], "texture": "paint"},
     "bus/glass": {"color": _c(0.12, 0.18, 0.26), "emission": _c(0.02, 0.03, 0.05)},
     "bus/trim": {"color": _c(0.12, 0.12, 0.13)},
     "bus/tyre": {"color": _c(0.08, 0.08, 0.08)},
@@ -57,9 +59,9 @@ LOOKS = {
     "bus/army4": {"color": _c(0.36, 0.34, 0.30), "texture": "paint"},
     "bus/garage0": {"color": _c(1.0, 0.78, 0.10), "texture": "paint"},
     "bus/garage1": {"color": _c(0.15, 0.45, 0.85), "texture": "paint"},
-    "bus/garage2": {"color": _c(0.92, 0.92, 0.95), "texture": "paint"},
-    "bus/garage3": {"color": _c(0.85, 0.18, 0.15), "texture": "paint"},
-    "bus/garage4": {"color": _c(0.20, 0.65, 0.35), "texture": "paint"},
+    "bus/garage2": {"color": [0.85, 0.18, 0.15], "texture": "paint"},
+    "bus/garage3": {"color": [0.2, 0.6, 0.35], "texture": "paint"},
+    "bus/garage4": {"color": [0.92, 0.92, 0.95], "texture": "paint"},
     "bus/classic1": {"color": _c(1.0, 0.78, 0.10), "texture": "paint"},
     "bus/classic2": {"color": _c(0.20, 0.55, 0.80), "texture": "paint"},
     "bus/classic3": {"color": _c(0.75, 0.20, 0.55), "texture": "paint"},
@@ -238,12 +240,23 @@ def flat(b, path, size, mat, pos, rot=None, y=0.02):
 BUS_W, BUS_H, BUS_L = 2.5, 3.0, 10.0
 
 
-def bus_shell(b, obj, paint, own=True):
-    """The painted part of a bus: a low skirt on the object itself, the body above it."""
-    if own:
-        dress(b, obj, "box", [BUS_W - 0.1, 1.1, BUS_L - 0.4])
-    shape(b, obj + "/Body", "box", [BUS_W, 2.45, BUS_L], paint, pos=[0, 1.78, 0])
-    shape(b, obj + "/Roof", "box", [BUS_W - 0.3, 0.18, BUS_L - 1.0], paint, pos=[0, 3.08, -0.2])
+def bus_shell(b, obj, paint, decks=1):
+    """The painted part of a bus: a dark chassis and the body in `paint`, the roof on top; a
+    double-decker (`decks=2`) is taller, with a second band of windows. The object's own shape
+    (in its own material, which the game may re-texture) is a flat plate under the floor."""
+    dress(b, obj, "box", [BUS_W - 0.2, 0.1, BUS_L - 0.6], shadows=False)
+    shape(b, obj + "/Chassis", "box", [BUS_W - 0.2, 0.5, BUS_L - 0.6], "bus/trim", pos=[0, 0.3, 0])
+    h = 2.45 if decks == 1 else 4.0
+    shape(b, obj + "/Body", "box", [BUS_W, h, BUS_L], paint, pos=[0, 0.555 + h / 2, 0])
+    shape(b, obj + "/Roof", "box", [BUS_W - 0.3, 0.18, BUS_L - 1.0], paint, pos=[0, 0.645 + h, -0.2])
+    if decks == 2:
+        shape(b, obj + "/UpperGlass", "box", [BUS_W + 0.04, 0.9, BUS_L - 1.0], "bus/glass", pos=[0, 3.75, 0],
+              shadows=False)
+
+
+# The paint of each bus the player can choose (the garage's order), and the double-decker.
+BUS_PAINTS = ["bus/school", "bus/city", "bus/coach", "bus/model3", "bus/model4"]
+DOUBLE_DECKER = 3
 
 
 def bus_fittings(b, bus, wheel_radius=0.5):
