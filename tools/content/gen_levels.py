@@ -1217,6 +1217,9 @@ def build_game_play_2(data):
     dress_environment(b, "army", career_ways(levels), True, ground_under=True, n_trees=30)
     for i in range(N_BUSES):
         dress_army_bus(b, f"Buses/Bus{i}")
+    for i in range(len(levels)):
+        ramp = f"Level{i}/Pickup/Ramp"  # the soldiers' boarding ramp beside the bus's door
+        M.shape(b, ramp + "/Board", "ramp", [1.6, 0.5, 2.4], "props/wood", pos=[0, 0.25, 0], rot=[0, 270, 0])
     dress_route_roads(b, levels)
     dress_props(b, career_headings(levels))
     dress_particles(b)
