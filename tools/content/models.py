@@ -312,9 +312,10 @@ def car_model(b, car, paint, own=True):
 
 
 def car_wheels_on(b, car):
-    """Four static tyres under a car that has no turning wheels of its own."""
-    for k, (x, z) in enumerate(((-0.8, 1.4), (0.8, 1.4), (-0.8, -1.4), (0.8, -1.4))):
-        shape(b, f"{car}/Tyre{k}", "cylinder", [0.64, 0.25, 0.64], "traffic/wheel", pos=[x, 0.32, z], rot=[0, 0, 90])
+    """Static wheels under a car that has no turning wheels of its own: one cylinder an axle,
+    its ends showing as the tyres."""
+    for k, z in enumerate((1.4, -1.4)):
+        shape(b, f"{car}/Axle{k}", "cylinder", [0.64, 1.75, 0.64], "traffic/wheel", pos=[0, 0.32, z], rot=[0, 0, 90])
 
 
 # ---------------------------------------------------------------- hurdles
