@@ -163,7 +163,7 @@ class Builder:
         self.comp(path, "FadeEnableFalse")
 
     def write(self, path):
-        self.s.materials = M.materials_for(self.s)
+        self.s.materials = M.check_models(self.s)
         self.s.write(path)
 
 

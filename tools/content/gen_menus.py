@@ -108,7 +108,7 @@ class Builder:
         return path
 
     def write(self, path):
-        self.s.materials = M.materials_for(self.s)
+        self.s.materials = M.check_models(self.s)
         self.s.write(path)
 
 

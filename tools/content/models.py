@@ -205,6 +205,22 @@ def materials_for(scene):
     return dict(sorted(used.items()))
 
 
+def check_models(scene):
+    """Faults a model can bring into a scene, caught before the file is written: a drawn
+    material with no look (it would draw plain white), and anything hung under a path
+    container (its children are the path's waypoints, so a model there changes the route)."""
+    paths = {o["id"] for o in scene.objects if any(c["type"] == "PathContainer" for c in o["components"])}
+    looks = materials_for(scene)
+    for o in scene.objects:
+        if o.get("parent") in paths and o["components"]:
+            raise ValueError(f"{scene.name}: {o['id']} hangs under the path {o['parent']}; waypoints stay bare")
+        for c in o["components"]:
+            mat = c.get("fields", {}).get("material") if c["type"] == "MeshRenderer" else None
+            if mat is not None and mat not in looks:
+                raise ValueError(f"{scene.name}: {o['id']} draws material {mat}, which has no look")
+    return looks
+
+
 # ---------------------------------------------------------------- shapes
 
 def r2(v):
