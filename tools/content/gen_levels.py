@@ -662,6 +662,8 @@ def build_parking(stem, data):
     dress_player_bus(b, bus, lamps, night=mode["theme"] == "night")
     if mode["theme"] == "street":
         dress_street(b, parking_ways(levels))
+    if mode["theme"] == "night":
+        dress_street(b, parking_ways(levels), count=10, keep=40, night=True)  # the town beyond the lot
     dress_particles(b)
     return b, len(levels)
 
@@ -1231,7 +1233,7 @@ def build_game_play_2(data):
 # Per place: the sky and the light, the ground, trees and lamps.
 THEMES = {
     "night": dict(sky="sky/night", horizon=[0.07, 0.09, 0.18], ambient=[0.10, 0.11, 0.18], fog=[0.04, 0.05, 0.10],
-                  fog_range=[40, 260], sun=[0.55, 0.62, 0.85], sun_i=0.35, sun_rot=[35, 150, 0],
+                  fog_range=[60, 380], sun=[0.55, 0.62, 0.85], sun_i=0.35, sun_rot=[35, 150, 0],
                   trees="leafy", terrain=["grass", "dirt"], night=True),
     "day": dict(sky="sky/day", horizon=[0.80, 0.87, 0.95], ambient=[0.40, 0.41, 0.46], fog=[0.78, 0.85, 0.93],
                 fog_range=[120, 480], sun=[1.0, 0.96, 0.88], sun_i=1.0, sun_rot=[50, -35, 0],
@@ -1401,12 +1403,13 @@ def dress_particles(b):
             b.s.set_fields(obj, "Particles", **f)
 
 
-def dress_street(b, segs):
-    """Blocks of varied heights and colours along the streets, clear of every lane."""
+def dress_street(b, segs, count=26, keep=20, night=False):
+    """Blocks of varied heights and colours along the streets, clear of every lane (at night
+    their windows are lit)."""
     x0, x1, z0, z1 = extent(segs, 30)
-    for k, p in enumerate(scatter(segs, 30, 20, 26, (x0, x1, z0, z1), seed=7)):
+    for k, p in enumerate(scatter(segs, 30, keep, count, (x0, x1, z0, z1), seed=7)):
         h = (9, 15, 24, 12, 30, 18, 6)[k % 7]
-        M.building(b, f"Environment/Town/B{k}", p, (16 + 4 * (k % 3), h, 14), M.BUILDING_LOOKS[k % 6])
+        M.building(b, f"Environment/Town/B{k}", p, (16 + 4 * (k % 3), h, 14), M.BUILDING_LOOKS[k % 6], night=night)
 
 
 def dress_player_bus(b, bus, lamps, night):

@@ -117,7 +117,7 @@ LOOKS = {
     # window panes: the glass pattern's sheen repeats once a pane
     "building/window": {"color": [0.55, 0.65, 0.8], "emission": [0.02, 0.03, 0.05], "texture": "glass",
                         "tiling": [8, 4]},
-    "building/window_lit": {"color": [1.0, 0.85, 0.5], "emission": [0.55, 0.42, 0.2], "texture": "glass",
+    "building/window_lit": {"color": [1.0, 0.85, 0.5], "emission": [0.95, 0.72, 0.35], "texture": "glass",
                             "tiling": [8, 4]},
     "army/tent": {"color": _c(0.35, 0.40, 0.25), "texture": "paint"},
     # parking
