@@ -207,10 +207,21 @@ def materials_for(scene):
 
 def check_models(scene):
     """Faults a model can bring into a scene, caught before the file is written: a drawn
-    material with no look (it would draw plain white), and anything hung under a path
-    container (its children are the path's waypoints, so a model there changes the route)."""
+    material with no look (it would draw plain white), anything hung under a path container
+    (its children are the path's waypoints, so a model there changes the route), and a wheel
+    that is turned itself or does not ride on its vehicle."""
     paths = {o["id"] for o in scene.objects if any(c["type"] == "PathContainer" for c in o["components"])}
     looks = materials_for(scene)
+    by_id = {o["id"]: o for o in scene.objects}
+    for o in scene.objects:
+        for c in o["components"]:
+            if c["type"] != "VehicleController":
+                continue
+            f = c.get("fields", {})
+            for w in f.get("frontWheels", []) + f.get("rearWheels", []):
+                # the controller sets the wheel's rotation; a turn of its own would be lost
+                if by_id[w].get("rotation") or not w.startswith(o["id"] + "/"):
+                    raise ValueError(f"{scene.name}: wheel {w} of {o['id']} is turned or not on the vehicle")
     for o in scene.objects:
         if o.get("parent") in paths and o["components"]:
             raise ValueError(f"{scene.name}: {o['id']} hangs under the path {o['parent']}; waypoints stay bare")
