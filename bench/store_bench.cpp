@@ -8,7 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "playtest/playtest.h"
+#include "progress/SceneList.h"
+#include "scene/scenefile.h"
 #include "store/store.h"
+#include "store/store_sqlite.h"
 
 namespace {
 
@@ -190,5 +196,76 @@ void BM_LongestCommitOverAGame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LongestCommitOverAGame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- a whole demo
+
+// Forwards to the file backend and adds up, per engine frame, the time the
+// caller spent inside it: what a frame waits on the store.
+class TimedBackend final : public eng::StoreBackend {
+public:
+    TimedBackend(std::unique_ptr<eng::StoreBackend> inner, const eng::Engine& e) : inner_(std::move(inner)), e_(e) {}
+    std::map<std::string, eng::StoreValue> loadAll() override { return inner_->loadAll(); }
+    bool commit(const std::vector<Change>& changes, std::string& error) override {
+        auto t0 = std::chrono::steady_clock::now();
+        bool ok = inner_->commit(changes, error);
+        add(t0);
+        return ok;
+    }
+    void checkpoint() override {
+        auto t0 = std::chrono::steady_clock::now();
+        inner_->checkpoint();
+        add(t0);
+        ++checkpoints;
+    }
+    std::vector<double> usPerFrame;
+    int checkpoints = 0;
+
+private:
+    void add(std::chrono::steady_clock::time_point t0) {
+        double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        auto f = static_cast<std::size_t>(e_.time().frame);
+        if (usPerFrame.size() <= f) usPerFrame.resize(f + 1, 0.0);
+        usPerFrame[f] += us;
+    }
+    std::unique_ptr<eng::StoreBackend> inner_;
+    const eng::Engine& e_;
+};
+
+// The headless demo on a file store: the longest any frame (scene loads
+// included) waits on the store. Goal: never more than 1 ms.
+void BM_StoreWaitsOverTheDemo(benchmark::State& state) {
+    const std::string content = std::string(BUSGAME_SOURCE_DIR) + "/content";
+    for (auto _ : state) {
+        ScratchDir dir;
+        eng::clearSceneFileCache();
+        eng::Log::clear();
+        eng::Engine e;
+        auto opened = eng::SqliteBackend::open((dir.path / "progress.db").string());
+        if (!opened.backend) {
+            state.SkipWithError(opened.reason.c_str());
+            return;
+        }
+        auto timedOwned = std::make_unique<TimedBackend>(std::move(opened.backend), e);
+        TimedBackend* timed = timedOwned.get();
+        e.setStore(std::make_unique<eng::ProgressStore>(std::move(timedOwned)));
+        eng::registerSceneFileLoader();
+        game::addGameScenes(e, content);
+        e.openScene(0);
+        eng::PlaytestRunner runner(e);
+        auto r = runner.runFile(content + "/demo.play");
+        if (!r.ok) state.SkipWithError(r.message.c_str());
+        std::vector<double> us;
+        for (double v : timed->usPerFrame)
+            if (v > 0) us.push_back(v);
+        std::sort(us.begin(), us.end());
+        if (us.empty()) continue;
+        state.counters["framesWithStoreWork"] = static_cast<double>(us.size());
+        state.counters["checkpoints"] = timed->checkpoints;
+        state.counters["medianUs"] = us[us.size() / 2];
+        state.counters["maxUs"] = us.back();
+        state.counters["over1ms"] = static_cast<double>(us.end() - std::upper_bound(us.begin(), us.end(), 1000.0));
+    }
+}
+BENCHMARK(BM_StoreWaitsOverTheDemo)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
