@@ -85,13 +85,7 @@ void BM_FrameOfFiveWritesToFile(benchmark::State& state) {
         store.writeInt(keys[static_cast<std::size_t>(frame) % keys.size()], frame);
         store.writeInt("TotalScore", frame);
         store.writeString("LastRewardTime", std::to_string(frame));
-        store.commitFrame();
-        // The log only shrinks at checkpoints, which the game does at scene loads.
-        if (frame % 1024 == 0) {
-            state.PauseTiming();
-            store.checkpoint();
-            state.ResumeTiming();
-        }
+        store.commitFrame();  // the log's length starts checkpoints on their own thread
     }
     if (!store.lastError().empty()) state.SkipWithError(store.lastError().c_str());
 }
@@ -113,26 +107,40 @@ void BM_FrameOfUnchangedWritesToFile(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOfUnchangedWritesToFile);
 
-// Cost of the checkpoint at a scene load after a minute of frames with writes.
+// The checkpoint at a scene load after a minute of frames with writes: what
+// the frame waits for it (asking for it), and how long it then runs away
+// from the frame (backgroundMs).
 void BM_CheckpointAfterAMinute(benchmark::State& state) {
     ScratchDir dir;
     auto opened = eng::openStoreFile((dir.path / "progress.db").string());
     auto& store = *opened.store;
     std::int32_t frame = 0;
+    double backgroundMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < 3600; ++i) {
             store.writeInt("Coins", ++frame);
             store.commitFrame();
         }
+        store.saveNow();  // the log's own checkpoints, started on the way, are not what is measured
+        for (int i = 0; i < 3600; ++i) {
+            store.writeInt("Coins", ++frame);
+            store.commitFrame();
+        }
         state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
         store.checkpoint();
+        state.PauseTiming();
+        store.saveNow();
+        backgroundMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.ResumeTiming();
     }
+    state.counters["backgroundMs"] = backgroundMs / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_CheckpointAfterAMinute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckpointAfterAMinute)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 // The end-of-frame commit of a frame with 1 or 10 changed keys, on a file
-// store. Goal: median under 30 us.
+// store. Goal: median under 20 us.
 void BM_CommitFrameWrites(benchmark::State& state) {
     ScratchDir dir;
     auto opened = eng::openStoreFile((dir.path / "progress.db").string());
@@ -167,8 +175,8 @@ void BM_CommitFrameWrites(benchmark::State& state) {
 BENCHMARK(BM_CommitFrameWrites)->Arg(1)->Arg(10);
 
 // 100,000 frames of play (about half an hour) that each write a key, with no
-// checkpoint in between (those wait for scene loads): the longest any frame
-// waits on the store. Goal: never more than 1 ms.
+// scene load in between (the log's length alone starts checkpoints): the
+// longest any frame waits on the store. Goal: never more than 1 ms.
 void BM_LongestCommitOverAGame(benchmark::State& state) {
     for (auto _ : state) {
         ScratchDir dir;

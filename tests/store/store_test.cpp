@@ -274,14 +274,9 @@ TEST_F(StoreFile, ValuesSurviveClosingAndReopening) {
     EXPECT_EQ(store->readInt("Unflushed"), 5);
 }
 
-TEST_F(StoreFile, OnlyCheckpointMovesCommitsIntoTheMainFile) {
+TEST_F(StoreFile, CheckpointFoldsTheLogIntoTheMainFileOnItsOwnThread) {
     auto store = openClean(path);
     ASSERT_TRUE(store);
-    // More frames than SQLite's automatic checkpoint would let pass (1000 pages).
-    for (int i = 1; i <= 1100; ++i) {
-        store->writeInt("Frame", i);
-        store->commitFrame();
-    }
     // A copy of the main file alone shows what has been checkpointed.
     auto checkpointed = [&] {
         std::string copy = dir / "copy.db";
@@ -289,14 +284,40 @@ TEST_F(StoreFile, OnlyCheckpointMovesCommitsIntoTheMainFile) {
         writeBytes(copy, readBytes(path));
         return openClean(copy)->readInt("Frame");
     };
-    EXPECT_EQ(checkpointed(), 0);
+    for (int i = 1; i <= 300; ++i) {
+        store->writeInt("Frame", i);
+        store->commitFrame();
+    }
+    EXPECT_EQ(checkpointed(), 0) << "a commit must not checkpoint";
     store->checkpoint();
-    EXPECT_EQ(checkpointed(), 1100);
-    EXPECT_EQ(fs::file_size(path + "-wal"), 0u) << "checkpoint should give the log's space back";
+    EXPECT_TRUE(store->saveNow());
+    EXPECT_EQ(checkpointed(), 300);
+
+    // Once a checkpoint has copied the log, the next commit starts it again
+    // from its beginning: play with a checkpoint now and then keeps it small.
+    const auto logSize = [&] { return fs::file_size(path + "-wal"); };
+    std::uintmax_t largest = 0;
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 50; ++i) {
+            store->writeInt("Frame", 1000 * round + i);
+            store->writeString("Round", std::string(3000, static_cast<char>('a' + round)));
+            store->commitFrame();
+            ASSERT_EQ(store->lastError(), "");
+        }
+        store->checkpoint();
+        store->saveNow();
+        largest = std::max(largest, logSize());
+    }
+    // The first 300 frames took the log to 1.2 MB, a round takes about 0.6 MB:
+    // twenty rounds in one log would be 12 MB.
+    EXPECT_LT(largest, std::uintmax_t{2} << 20) << "the log was never started again";
+    store->saveNow();
+    EXPECT_EQ(checkpointed(), 19049);
 
     store->writeInt("Frame", 1101);
     store.reset();
     EXPECT_EQ(checkpointed(), 1101) << "closing commits and checkpoints";
+    EXPECT_FALSE(fs::exists(path + "-wal"));
 }
 
 TEST_F(StoreFile, CommitWhileAnotherProgramHoldsTheLockFailsThenRecovers) {
@@ -549,8 +570,9 @@ TEST_F(StoreFile, EmptyFileBecomesAStoreInPlace) {
 }
 
 // Files that may hold good progress but cannot be used right now are left
-// exactly as they are; the game runs on an in-memory store.
-TEST_F(StoreFile, FileThatCannotBeUsedNowIsLeftAloneAndTheStoreIsInMemory) {
+// exactly as they are, and no store is given: the game must not start on
+// an empty one and hide the progress.
+TEST_F(StoreFile, FileThatCannotBeUsedNowIsLeftAloneAndNoStoreIsGiven) {
     struct Case {
         const char* name;
         std::function<void(Sql& other)> hold;  // keeps the file busy while openFile runs
@@ -559,6 +581,10 @@ TEST_F(StoreFile, FileThatCannotBeUsedNowIsLeftAloneAndTheStoreIsInMemory) {
     const Case cases[] = {
         {"locked by another program", [](Sql& o) { o.run("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE"); }, {}},
         {"written by a newer game", {}, [&] { Sql(path).run("PRAGMA user_version = 2"); }},
+        {"a folder where the file should be", {}, [&] {
+             fs::remove(path);
+             fs::create_directories(path);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -568,25 +594,22 @@ TEST_F(StoreFile, FileThatCannotBeUsedNowIsLeftAloneAndTheStoreIsInMemory) {
             store->writeInt("Coins", 6);
         }
         if (c.prepare) c.prepare();
-        const std::string before = readBytes(path);
+        const std::string before = fs::is_regular_file(path) ? readBytes(path) : "";
         Sql other(path);
         if (c.hold) c.hold(other);
 
         auto r = openStoreFile(path);
-        ASSERT_TRUE(r.store);
-        EXPECT_NE(r.problem, "");
+        EXPECT_FALSE(r.store);
+        EXPECT_NE(r.problem.find(path), std::string::npos) << r.problem;
+        EXPECT_NE(r.problem.find("left as it is"), std::string::npos) << r.problem;
         EXPECT_EQ(r.movedTo, "");
-        r.store->writeInt("Coins", 7);
-        r.store->commitFrame();
-        EXPECT_EQ(r.store->lastError(), "");
-        r.store.reset();
-        EXPECT_EQ(readBytes(path), before);
+        if (fs::is_regular_file(path)) EXPECT_EQ(readBytes(path), before);
         for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
             EXPECT_EQ(entry.path().string().find(".corrupt-"), std::string::npos) << entry.path();
     }
 }
 
-TEST_F(StoreFile, FolderThatCannotBeCreatedGivesAnInMemoryStore) {
+TEST_F(StoreFile, FolderThatCannotBeCreatedGivesAStoreThatSaysItCannotSave) {
     writeBytes(dir / "nested", "a file where the folder should be");
     auto r = openStoreFile(path);
     ASSERT_TRUE(r.store);
@@ -594,6 +617,8 @@ TEST_F(StoreFile, FolderThatCannotBeCreatedGivesAnInMemoryStore) {
     r.store->writeInt("Coins", 1);
     r.store->commitFrame();
     EXPECT_EQ(r.store->readInt("Coins"), 1);
+    EXPECT_TRUE(r.store->notSaving());
+    EXPECT_FALSE(r.store->saveNow());
     EXPECT_EQ(readBytes(dir / "nested"), "a file where the folder should be");
 }
 
