@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
     // At exit: progress that could not be saved is a failure, whatever else went well.
     auto saved = [&engine] {
         if (engine.store().saveNow()) return true;
-        std::fprintf(stderr, "busgame: progress was not saved: %s (%s)\n", engine.store().unsavedSummary().c_str(),
-                     engine.store().lastError().c_str());
+        std::fprintf(stderr, "busgame: progress was not saved (%s): %s\n", engine.store().saveProblem().c_str(),
+                     engine.store().unsavedSummary().c_str());
         return false;
     };
     eng::registerSceneFileLoader();

@@ -108,21 +108,18 @@ void BM_FrameOfUnchangedWritesToFile(benchmark::State& state) {
 BENCHMARK(BM_FrameOfUnchangedWritesToFile);
 
 // The checkpoint at a scene load after a minute of frames with writes: what
-// the frame waits for it (asking for it), and how long it then runs away
-// from the frame (backgroundMs).
+// the frame waits for it (asking for it: frameMaxUs), and how long it then
+// runs away from the frame (backgroundMs, with the log's own checkpoints
+// started on the way).
 void BM_CheckpointAfterAMinute(benchmark::State& state) {
     ScratchDir dir;
     auto opened = eng::openStoreFile((dir.path / "progress.db").string());
     auto& store = *opened.store;
     std::int32_t frame = 0;
     double backgroundMs = 0;
+    std::vector<double> frameUs;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < 3600; ++i) {
-            store.writeInt("Coins", ++frame);
-            store.commitFrame();
-        }
-        store.saveNow();  // the log's own checkpoints, started on the way, are not what is measured
         for (int i = 0; i < 3600; ++i) {
             store.writeInt("Coins", ++frame);
             store.commitFrame();
@@ -130,12 +127,16 @@ void BM_CheckpointAfterAMinute(benchmark::State& state) {
         state.ResumeTiming();
         auto t0 = std::chrono::steady_clock::now();
         store.checkpoint();
+        frameUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         state.PauseTiming();
         store.saveNow();
         backgroundMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         state.ResumeTiming();
     }
     state.counters["backgroundMs"] = backgroundMs / static_cast<double>(state.iterations());
+    std::sort(frameUs.begin(), frameUs.end());
+    state.counters["frameMedianUs"] = frameUs[frameUs.size() / 2];
+    state.counters["frameMaxUs"] = frameUs.back();
 }
 BENCHMARK(BM_CheckpointAfterAMinute)->Iterations(20)->Unit(benchmark::kMicrosecond);
 

@@ -6,6 +6,7 @@
 
 #include "engine/progress.h"
 
+#include <string_view>
 #include <utility>
 
 #include "engine/log.h"
@@ -105,7 +106,7 @@ void ProgressStore::commitFrame() {
         pendingIndex_.clear();
         if (!lastError_.empty()) {
             Log::info("Progress store: saving works again");
-            if (alert_) alert_("Progress is being saved again");
+            if (alert_) alert_("progress is being saved again");
         }
         lastError_.clear();
         return;
@@ -113,7 +114,9 @@ void ProgressStore::commitFrame() {
     if (error.empty()) error = "Progress store: saving failed";
     if (error != lastError_) {
         Log::error(error);
-        if (alert_) alert_("Progress is not being saved: " + error + " (trying again every frame)");
+        lastError_ = std::move(error);
+        if (alert_) alert_("progress is not being saved (" + saveProblem() + "); trying again every frame");
+        return;
     }
     lastError_ = std::move(error);
 }
@@ -124,6 +127,13 @@ bool ProgressStore::saveNow() {
     commitFrame();
     backend_->finishCheckpoints();
     return pending_.empty();
+}
+
+std::string ProgressStore::saveProblem() const {
+    constexpr std::string_view kPrefix = "Progress store: ";
+    std::string_view e = lastError_;
+    if (e.substr(0, kPrefix.size()) == kPrefix) e.remove_prefix(kPrefix.size());
+    return std::string(e);
 }
 
 std::string ProgressStore::unsavedSummary() const {

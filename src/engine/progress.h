@@ -82,6 +82,8 @@ public:
     // True while progress is not being saved: writes are waiting and the
     // last attempt to commit them failed. What a window shows as a notice.
     bool notSaving() const { return !lastError_.empty() && !pending_.empty(); }
+    // lastError() without its "Progress store: " prefix, for the player.
+    std::string saveProblem() const;
     // The keys whose writes are not saved yet, for the message at exit:
     // "Coins, Level and 3 more keys".
     std::string unsavedSummary() const;

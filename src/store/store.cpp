@@ -98,7 +98,7 @@ public:
     explicit UnsavedBackend(std::string reason) : reason_(std::move(reason)) {}
     std::map<std::string, StoreValue> loadAll() override { return {}; }
     bool commit(const std::vector<Change>&, std::string& error) override {
-        error = "Progress store: " + reason_;
+        error = "Progress store: cannot save: " + reason_;
         return false;
     }
 
@@ -107,10 +107,10 @@ private:
 };
 
 StoreOpenResult unsavedResult(std::string problem, std::string movedTo = {}) {
+    auto backend = std::make_unique<UnsavedBackend>(problem);
     problem += "; progress will not be saved this run";
     Log::error("Progress store: " + problem);
-    return {std::make_unique<ProgressStore>(std::make_unique<UnsavedBackend>(problem)), std::move(problem),
-            std::move(movedTo)};
+    return {std::make_unique<ProgressStore>(std::move(backend)), std::move(problem), std::move(movedTo)};
 }
 
 StoreOpenResult refusedResult(std::string problem) {

@@ -37,6 +37,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <string_view>
@@ -48,6 +49,8 @@
 namespace eng {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kApplicationId = 0x42757347;  // "BusG"
 constexpr int kFormatVersion = 1;
@@ -151,7 +154,7 @@ int pragmaInt(sqlite3* db, const char* sql) {
     return q.next() ? static_cast<int>(q.integer(0)) : 0;
 }
 
-std::string quoted(std::string_view key) {
+std::string shownKey(std::string_view key) {
     constexpr std::size_t kShown = 60;
     std::string s = "'";
     s += key.substr(0, kShown);
@@ -209,7 +212,7 @@ bool validateAndLoad(sqlite3* db, std::map<std::string, StoreValue>& values) {
         } else if (kind == kKindString && q.type(2) == SQLITE_NULL && q.type(3) == SQLITE_TEXT) {
             values.emplace(std::move(key), q.text(3));
         } else {
-            unusable("the value of key " + quoted(key) + " is neither a 32-bit integer nor a string");
+            unusable("the value of key " + shownKey(key) + " is neither a 32-bit integer nor a string");
         }
     }
     return false;
@@ -376,9 +379,10 @@ SqliteBackend::Opened SqliteBackend::open(const std::string& path, bool readOnly
         bool fresh = validateAndLoad(b->db_, b->loaded_);
         if (b->readOnly_) {
             if (fresh) throw OpenFailure{Failure::Unavailable, "it cannot be written and holds no store yet"};
-            result.reason = std::string(::access(path.c_str(), W_OK) != 0 ? "the file is read-only"
-                                        : readOnly ? "it is open for reading only"
-                                                   : "its folder cannot be written") +
+            const std::string folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path().string() : ".";
+            result.reason = std::string(::access(path.c_str(), W_OK) != 0     ? "the file is read-only"
+                                        : ::access(folder.c_str(), W_OK) != 0 ? "its folder is read-only"
+                                                                              : "it is open for reading only") +
                             ": progress is read but will not be saved";
         } else {
             {
@@ -460,8 +464,7 @@ int SqliteBackend::onWalCommit(void* self, sqlite3*, const char*, int pages) {
 bool SqliteBackend::commit(const std::vector<Change>& changes, std::string& error) {
     if (changes.empty()) return true;
     if (readOnly_) {
-        error = "Progress store: could not save to " + path_ + ": " +
-                (::access(path_.c_str(), W_OK) != 0 ? "the file is read-only" : "the store is open for reading only");
+        error = "Progress store: could not save to " + path_ + ": it is open for reading only";
         return false;
     }
     std::string message;

@@ -211,14 +211,21 @@ TEST(ProgressStoreFrames, FailedCommitKeepsChangesAndLogsEachNewFailureOnce) {
     Log::clear();
     std::vector<std::vector<StoreBackend::Change>> commits;
     ProgressStore store(std::make_unique<ScriptedBackend>(
-        &commits, std::vector<std::string>{"disk full", "disk full", "disk full", "locked", "locked"}));
+        &commits, std::vector<std::string>{"Progress store: disk full", "Progress store: disk full",
+                                           "Progress store: disk full", "locked", "locked", "locked"}));
+    std::vector<std::string> alerts;
+    store.setAlert([&](const std::string& line) { alerts.push_back(line); });
+    EXPECT_FALSE(store.notSaving());
     store.writeInt("Coins", 100);
     store.writeInt("Bus2", 1);
     for (int frame = 0; frame < 3; ++frame) store.commitFrame();
-    EXPECT_EQ(store.lastError(), "disk full");
+    EXPECT_EQ(store.lastError(), "Progress store: disk full");
     EXPECT_EQ(errorsContaining("disk full"), 1);
     EXPECT_EQ(store.readInt("Coins"), 100) << "a failed commit must not lose the value in memory";
     EXPECT_EQ(store.pendingWrites(), 2u);
+    EXPECT_TRUE(store.notSaving());
+    EXPECT_EQ(alerts, (std::vector<std::string>{"progress is not being saved (disk full); trying again every frame"}));
+    EXPECT_EQ(store.unsavedSummary(), "'Coins' and 'Bus2'");
 
     // The next frame's writes join the ones still waiting.
     store.writeInt("Coins", 90);
@@ -226,8 +233,13 @@ TEST(ProgressStoreFrames, FailedCommitKeepsChangesAndLogsEachNewFailureOnce) {
     store.commitFrame();
     store.commitFrame();
     EXPECT_EQ(errorsContaining("locked"), 1);
-    store.commitFrame();
+    EXPECT_FALSE(store.saveNow()) << "quitting with writes that failed is not a clean exit";
+    EXPECT_EQ(store.unsavedSummary(), "'Coins', 'Bus2' and 'Level'");
+    EXPECT_TRUE(store.saveNow());
     EXPECT_EQ(store.lastError(), "");
+    EXPECT_FALSE(store.notSaving());
+    EXPECT_EQ(alerts.size(), 3u);
+    EXPECT_EQ(alerts.back(), "progress is being saved again");
     EXPECT_TRUE(Log::has(LogLevel::Info, "Progress store: saving works again"));
     using V = std::optional<StoreValue>;
     EXPECT_EQ(asMap(commits.back()), (std::map<std::string, V>{{"Coins", StoreValue(std::int32_t{90})},
@@ -622,25 +634,154 @@ TEST_F(StoreFile, FolderThatCannotBeCreatedGivesAStoreThatSaysItCannotSave) {
     EXPECT_EQ(readBytes(dir / "nested"), "a file where the folder should be");
 }
 
-TEST_F(StoreFile, ReadOnlyFileIsReadButNotWritten) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-    {
-        auto store = openClean(path);
-        store->writeInt("Coins", 8);
+// ---------------------------------------------------------------- one game per store
+
+TEST_F(StoreFile, SecondGameOnTheSameStoreIsRefusedAndTheFirstNamed) {
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        close(ready[0]);
+        close(release[1]);
+        auto r = openStoreFile(path);
+        if (!r.store) _exit(2);
+        r.store->writeInt("Coins", 11);
+        r.store->commitFrame();
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1) _exit(3);
+        if (read(release[0], &c, 1) < 0) _exit(4);  // holds the store until told
+        r.store.reset();
+        _exit(0);
     }
-    chmod(path.c_str(), 0444);
-    const std::string before = readBytes(path);
-    auto r = openStoreFile(path);
-    ASSERT_TRUE(r.store);
-    EXPECT_NE(r.problem.find("read-only"), std::string::npos) << r.problem;
-    EXPECT_EQ(r.movedTo, "");
-    EXPECT_EQ(r.store->readInt("Coins"), 8);
-    r.store->writeInt("Coins", 9);
-    r.store->commitFrame();
-    EXPECT_NE(r.store->lastError(), "");
-    EXPECT_EQ(r.store->readInt("Coins"), 9);
-    r.store.reset();
-    EXPECT_EQ(readBytes(path), before);
+    close(ready[1]);
+    close(release[0]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+
+    auto second = openStoreFile(path);
+    EXPECT_FALSE(second.store);
+    EXPECT_NE(second.problem.find(path + " is in use by another running game (process " + std::to_string(first) + ")"),
+              std::string::npos)
+        << second.problem;
+    // A second one in this process is refused all the same.
+    EXPECT_FALSE(openStoreFile(path).store);
+
+    close(release[1]);
+    int status = 0;
+    waitpid(first, &status, 0);
+    close(ready[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    auto after = openClean(path);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->readInt("Coins"), 11);
+    EXPECT_FALSE(openStoreFile(path).store) << "the store holds the lock while it is open";
+    after.reset();
+    EXPECT_TRUE(openClean(path)) << "closing the store lets the next game in";
+}
+
+// ---------------------------------------------------------------- permissions
+
+// Runs `check` in a child process that permissions bind (root's are dropped
+// to "nobody"), in a folder it owns; returns the failures it reports.
+std::string asPlainUser(const fs::path& folder, const std::function<void(std::vector<std::string>& failures)>& check) {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    pid_t child = fork();
+    if (child < 0) return "fork failed";
+    if (child == 0) {
+        close(fds[0]);
+        std::vector<std::string> failures;
+        if (geteuid() == 0 && (chown(folder.c_str(), 65534, 65534) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            failures.push_back("could not become an unprivileged user");
+        else
+            check(failures);
+        std::string text;
+        for (const auto& f : failures) text += f + "\n";
+        if (write(fds[1], text.data(), text.size()) < 0) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status)) text += "the child died, status " + std::to_string(status);
+    return text;
+}
+
+TEST(StorePermissions, OnlyAReadableFileThatIsNotAStoreIsMovedAside) {
+    TempDir dir;
+    chmod(dir.path().c_str(), 0777);
+    const fs::path folder = dir.path() / "busgame";
+    fs::create_directories(folder);
+    const std::string path = (folder / "progress.db").string();
+    const std::string report = asPlainUser(folder, [&](std::vector<std::string>& failures) {
+        auto expect = [&](bool ok, const std::string& what) {
+            if (!ok) failures.push_back(what);
+        };
+        auto noCopies = [&] {
+            for (const auto& e : fs::directory_iterator(folder))
+                if (e.path().string().find(".corrupt-") != std::string::npos) return false;
+            return true;
+        };
+        {
+            auto r = openStoreFile(path);
+            if (!r.store) return failures.push_back("could not create the store: " + r.problem);
+            r.store->writeInt("Coins", 3550);
+        }
+        const std::string good = readBytes(path);
+
+        // Unreadable: left alone, and the game does not start.
+        chmod(path.c_str(), 0);
+        auto unreadable = openStoreFile(path);
+        expect(!unreadable.store, "an unreadable store gave a store");
+        expect(unreadable.problem.find("Permission denied") != std::string::npos &&
+                   unreadable.problem.find("left as it is") != std::string::npos,
+               "unreadable: " + unreadable.problem);
+        chmod(path.c_str(), 0644);
+        expect(readBytes(path) == good && noCopies(), "an unreadable store was touched");
+
+        // Readable, not writable: read, and every save fails and says so.
+        auto readOnlyRun = [&](const std::string& what, const std::string& why) {
+            auto r = openStoreFile(path);
+            if (!r.store) return failures.push_back(what + ": no store: " + r.problem);
+            expect(r.problem.find(why) != std::string::npos, what + ": " + r.problem);
+            expect(r.store->readInt("Coins") == 3550, what + ": the values were not read");
+            r.store->writeInt("Coins", 1);
+            r.store->commitFrame();
+            expect(r.store->notSaving(), what + ": a failed save is not shown");
+            expect(!r.store->saveNow(), what + ": saveNow reports success");
+            r.store.reset();
+            expect(readBytes(path) == good && noCopies(), what + ": the file was touched");
+        };
+        chmod(path.c_str(), 0444);
+        readOnlyRun("read-only file", "the file is read-only");
+        chmod(path.c_str(), 0644);
+        fs::remove(path + ".lock");
+        chmod(folder.c_str(), 0555);
+        readOnlyRun("read-only folder", "its folder is read-only");
+
+        // Not a store, in a folder where it cannot be moved: left as it is.
+        chmod(folder.c_str(), 0755);
+        writeBytes(path, "not a store at all, but somebody's text");
+        chmod(folder.c_str(), 0555);
+        auto foreign = openStoreFile(path);
+        expect(foreign.store && foreign.movedTo.empty(), "foreign file in a read-only folder: " + foreign.problem);
+        expect(foreign.problem.find("not a usable progress store") != std::string::npos,
+               "foreign: " + foreign.problem);
+        if (foreign.store) {
+            foreign.store->writeInt("Coins", 1);
+            foreign.store->commitFrame();
+            expect(foreign.store->notSaving(), "foreign: a failed save is not shown");
+        }
+        expect(readBytes(path) == "not a store at all, but somebody's text", "the foreign file was changed");
+        chmod(folder.c_str(), 0755);
+    });
+    EXPECT_EQ(report, "");
 }
 
 // ---------------------------------------------------------------- location
