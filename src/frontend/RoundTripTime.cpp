@@ -4,6 +4,7 @@
 
 #include "frontend/RoundTripTime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -81,6 +82,13 @@ DateTime DateTime::fromCivil(int year, int month, int day, int hour, int minute,
     return {days * TimeSpan::TicksPerDay + hour * TimeSpan::TicksPerHour + minute * TimeSpan::TicksPerMinute +
                 second * TimeSpan::TicksPerSecond + fractionTicks,
             offsetMinutes};
+}
+
+DateTime shiftedWithinYears(DateTime t, TimeSpan shift) {
+    std::int64_t ticks = 0;
+    if (__builtin_add_overflow(t.ticks, shift.ticks, &ticks)) ticks = shift.ticks < 0 ? 0 : DateTime::kMaxTicks;
+    t.ticks = std::clamp<std::int64_t>(ticks, 0, DateTime::kMaxTicks);
+    return t;
 }
 
 std::string formatRoundTrip(const DateTime& t) {
