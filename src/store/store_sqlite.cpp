@@ -14,10 +14,16 @@
 // stall a frame for milliseconds, so it is off. A thread of our own with its
 // own connection runs passive checkpoints instead, which WAL lets go on beside
 // the main connection's commits: at scene loads, and whenever the log has
-// grown past kCheckpointPages (at most once a second: a checkpoint slows the
-// commits beside it a little, it must not run all the time). Once a checkpoint has copied the whole log, the
-// next commit starts the log again from its beginning. A checkpoint is crash
-// safe by SQLite's design; a SIGKILL at any moment leaves whole frames.
+// grown past kCheckpointPages, at most once a second (a checkpoint slows the
+// commits beside it; it must not run all the time). Once a checkpoint has
+// copied the whole log, the next commit starts the log again from its
+// beginning. Checkpoints are crash safe by SQLite's design: a SIGKILL at any
+// moment leaves whole frames. The last connection to close, the game's own,
+// folds in what is left and removes the log.
+//
+// Read-only: a file or folder we may not write is still read (a read-only
+// connection, or an immutable one when the folder cannot even hold SQLite's
+// shared-memory file and no log is waiting); its commits fail and say why.
 //
 // Opening is split in two: first only reads (schema, integrity check, every
 // row), then the writes that set the file up. So a file that turns out not to
@@ -264,6 +270,19 @@ std::string unreadable(const std::string& path) {
 
 enum class Access { ReadWrite, ReadOnly, Immutable };
 
+// Takes the write lock and lets it go, writing nothing: whether a commit
+// could land. Empty when it could, else why not.
+std::string cannotWrite(sqlite3* db) {
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return {};
+    }
+    const int code = rc & 0xff;
+    if (code != SQLITE_READONLY && code != SQLITE_CANTOPEN && code != SQLITE_PERM) fail(db, rc);
+    return std::string("its write-ahead log cannot be written (") + sqlite3_errmsg(db) + ")";
+}
+
 }  // namespace
 
 // Runs checkpoints on its own thread and connection. The frame only moves a
@@ -384,6 +403,12 @@ SqliteBackend::Opened SqliteBackend::open(const std::string& path, bool readOnly
                                         : ::access(folder.c_str(), W_OK) != 0 ? "its folder is read-only"
                                                                               : "it is open for reading only") +
                             ": progress is read but will not be saved";
+        } else if (std::string why = cannotWrite(b->db_); !why.empty()) {
+            // A log or shared-memory file left write-protected (by another
+            // user, or a copy): readable, but no commit could land.
+            if (fresh) throw OpenFailure{Failure::Unavailable, why};
+            b->readOnly_ = true;
+            result.reason = why + ": progress is read but will not be saved";
         } else {
             {
                 Query q(b->db_, "PRAGMA journal_mode=WAL");
@@ -419,7 +444,15 @@ SqliteBackend::Opened SqliteBackend::open(const std::string& path, bool readOnly
 
     try {
         try {
-            result.backend = attempt(readOnly ? Access::ReadOnly : Access::ReadWrite);
+            // Reading a write-protected file through an immutable connection
+            // leaves no shared-memory file behind, which would carry the
+            // protection over to the next run. It skips the log, so not while
+            // the log holds frames.
+            const bool logWaiting = nonEmptyFile(path + "-wal");
+            const bool protectedFile = ::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0;
+            Access first = Access::ReadWrite;
+            if (readOnly || protectedFile) first = logWaiting ? Access::ReadOnly : Access::Immutable;
+            result.backend = attempt(first);
         } catch (const OpenFailure& f) {
             // A good store in a folder we may not write: read it without
             // writing. Only a file we can read; an unreadable one stays an

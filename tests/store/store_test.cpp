@@ -765,6 +765,46 @@ TEST(StorePermissions, OnlyAReadableFileThatIsNotAStoreIsMovedAside) {
         chmod(folder.c_str(), 0555);
         readOnlyRun("read-only folder", "its folder is read-only");
 
+        // A log left by a game that died, which cannot be written: its frame
+        // is read, and the game says it cannot save.
+        chmod(folder.c_str(), 0755);
+        expect(!fs::exists(path + "-shm"), "a read-only run left a shared-memory file");
+        {
+            pid_t died = fork();
+            if (died == 0) {
+                auto r = openStoreFile(path);
+                if (!r.store) _exit(2);
+                r.store->writeInt("Coins", 4000);
+                r.store->commitFrame();
+                _exit(r.store->lastError().empty() ? 0 : 3);  // no close: the log stays
+            }
+            int status = 0;
+            waitpid(died, &status, 0);
+            expect(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the dying game failed: " + std::to_string(status));
+        }
+        const std::string log = readBytes(path + "-wal");
+        for (const char* protect : {"-wal", "-shm"}) {
+            chmod((path + protect).c_str(), 0444);
+            const std::string what = std::string("read-only ") + protect + " file";
+            auto r = openStoreFile(path);
+            if (!r.store) {
+                failures.push_back(what + ": no store: " + r.problem);
+                continue;
+            }
+            expect(r.problem.find("will not be saved") != std::string::npos, what + ": " + r.problem);
+            expect(r.store->readInt("Coins") == 4000, what + ": the log's frame was not read");
+            r.store->writeInt("Coins", 5);
+            r.store->commitFrame();
+            expect(r.store->notSaving() && !r.store->saveNow(), what + ": a save that cannot land is not reported");
+            r.store.reset();
+            expect(readBytes(path + "-wal") == log, what + ": the log was changed");
+            chmod((path + protect).c_str(), 0644);
+        }
+        {
+            auto r = openStoreFile(path);
+            expect(r.store && r.problem.empty() && r.store->readInt("Coins") == 4000, "writable again: " + r.problem);
+        }
+
         // Not a store, in a folder where it cannot be moved: left as it is.
         chmod(folder.c_str(), 0755);
         writeBytes(path, "not a store at all, but somebody's text");
