@@ -109,7 +109,9 @@ TEST_F(AdsScriptTest, RewardArrivingAfterTheManagersSceneIsGoneIsStillPaid) {
     ads->LoadRewardedAd();
     step();
     ASSERT_TRUE(ads->CheckRewardedVideoLoaded());
-    mobileAds().nextShows.push_back({.frames = 5});
+    MobileAds::ShowOutcome slow;
+    slow.frames = 5;
+    mobileAds().nextShows.push_back(slow);
     ads->ShowRewardedVideo();
     e.openScene("Elsewhere", [](Engine&) {});
     ASSERT_EQ(AdsScript::instance.get(), nullptr);

@@ -615,7 +615,9 @@ TEST_F(StoreFile, FileThatCannotBeUsedNowIsLeftAloneAndNoStoreIsGiven) {
         EXPECT_NE(r.problem.find(path), std::string::npos) << r.problem;
         EXPECT_NE(r.problem.find("left as it is"), std::string::npos) << r.problem;
         EXPECT_EQ(r.movedTo, "");
-        if (fs::is_regular_file(path)) EXPECT_EQ(readBytes(path), before);
+        if (fs::is_regular_file(path)) {
+            EXPECT_EQ(readBytes(path), before);
+        }
         for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
             EXPECT_EQ(entry.path().string().find(".corrupt-"), std::string::npos) << entry.path();
     }
