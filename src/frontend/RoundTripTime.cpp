@@ -112,7 +112,7 @@ std::string formatRoundTrip(const DateTime& t) {
 
 std::optional<DateTime> parseRoundTrip(std::string_view s) {
     std::size_t p = 0;
-    std::int64_t y, mo, d, h, mi, se, frac;
+    std::int64_t y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, frac = 0;
     if (!digits(s, p, 4, y) || !literal(s, p, '-') || !digits(s, p, 2, mo) || !literal(s, p, '-') ||
         !digits(s, p, 2, d) || !literal(s, p, 'T') || !digits(s, p, 2, h) || !literal(s, p, ':') ||
         !digits(s, p, 2, mi) || !literal(s, p, ':') || !digits(s, p, 2, se) || !literal(s, p, '.') ||
@@ -127,7 +127,7 @@ std::optional<DateTime> parseRoundTrip(std::string_view s) {
     } else if (p < s.size() && (s[p] == '+' || s[p] == '-')) {
         const int sign = s[p] == '-' ? -1 : 1;
         ++p;
-        std::int64_t oh, om;
+        std::int64_t oh = 0, om = 0;
         if (!digits(s, p, 2, oh) || !literal(s, p, ':') || !digits(s, p, 2, om) || oh > 14 || om > 59 ||
             oh * 60 + om > 14 * 60)
             return std::nullopt;
