@@ -47,6 +47,7 @@
 #include <limits>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -436,7 +437,13 @@ SqliteBackend::Opened SqliteBackend::open(const std::string& path, bool readOnly
             // The file is ours now: let the last close fold the log back in.
             sqlite3_db_config(b->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
             sqlite3_wal_hook(b->db_, &SqliteBackend::onWalCommit, b.get());
-            b->checkpointer_ = std::make_unique<Checkpointer>(path);
+            try {
+                b->checkpointer_ = std::make_unique<Checkpointer>(path);
+            } catch (const std::system_error& e) {
+                // No thread: the log is folded in when the store closes.
+                Log::warning("Progress store: no thread for checkpoints (" + std::string(e.what()) +
+                             "); the write-ahead log grows until the game quits");
+            }
         }
         sqlite3_busy_timeout(b->db_, 0);
         return b;

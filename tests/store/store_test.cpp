@@ -258,6 +258,11 @@ protected:
 };
 
 TEST_F(StoreFile, ValuesSurviveClosingAndReopening) {
+    auto key = [](int i) {
+        std::string k = "k";
+        k += std::to_string(i);
+        return k;
+    };
     const std::string odd("nul\0inside \xc3\xa9", 13);
     {
         auto store = openClean(path);
@@ -272,9 +277,26 @@ TEST_F(StoreFile, ValuesSurviveClosingAndReopening) {
         store->deleteKey("Gone");
         store->writeString("Flip", "now a string");
         store->commitFrame();
+        // Frames larger than one statement's batch, with deletes among the writes.
+        for (int i = 0; i < 40; ++i) store->writeInt(key(i), i);
+        store->commitFrame();
+        for (int i = 0; i < 40; ++i) {
+            if (i % 3 == 0)
+                store->deleteKey(key(i));
+            else
+                store->writeString(key(i), key(-i));
+        }
+        store->commitFrame();
+        ASSERT_EQ(store->lastError(), "");
         store->writeInt("Unflushed", 5);  // left for the destructor
     }
     auto store = openClean(path);
+    for (int i = 0; i < 40; ++i) {
+        if (i % 3 == 0)
+            EXPECT_FALSE(store->hasKey(key(i))) << i;
+        else
+            EXPECT_EQ(store->readString(key(i)), key(-i)) << i;
+    }
     ASSERT_TRUE(store);
     EXPECT_EQ(store->readInt("Min"), std::numeric_limits<std::int32_t>::min());
     EXPECT_EQ(store->readInt("Max"), std::numeric_limits<std::int32_t>::max());
