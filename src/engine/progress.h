@@ -19,7 +19,8 @@ namespace eng {
 using StoreValue = std::variant<std::int32_t, std::string>;
 
 // Where the store keeps its values between runs. Every call is made on the
-// main thread, inside a frame, so none of them may wait on the disk for long.
+// main thread; commit and checkpoint are made inside frames and must not wait
+// on the disk for long.
 class StoreBackend {
 public:
     struct Change {
@@ -40,6 +41,9 @@ public:
     virtual void finishCheckpoints() {}
 };
 
+// The game's saved state as the game sees it: every value in memory, the
+// writes of the current frame waiting for commitFrame, and what is known
+// about saving (failing or not) for the player to be told.
 class ProgressStore {
 public:
     explicit ProgressStore(std::unique_ptr<StoreBackend> backend);
