@@ -575,11 +575,8 @@ int runWindow(eng::Engine& engine, const WindowOptions& o) {
         std::fprintf(stderr, "busgame: the scene could not be opened: %s\n", engine.lastSceneError().c_str());
         return 1;
     }
-    auto finish = [&] {
-        engine.store().commitFrame();
-        engine.store().checkpoint();
-        client.detach();
-    };
+    // Progress is saved by the caller once the window is gone (saveNow).
+    auto finish = [&] { client.detach(); };
 
     if (!o.script.empty()) {
         client.setScriptMode(true);
@@ -678,10 +675,6 @@ int runWindow(eng::Engine& engine, const WindowOptions& o) {
             sumScene / n, sumUi / n, sumFill / n);
     } else if (o.frames >= 0) {
         std::printf("%lld frames in the window, scene \"%s\"\n", ran, engine.sceneName().c_str());
-    }
-    if (!engine.store().lastError().empty()) {
-        std::fprintf(stderr, "busgame: progress was not saved: %s\n", engine.store().lastError().c_str());
-        return 1;
     }
     for (std::size_t i = 0; i < shots.size(); ++i)
         if (!taken[i]) {

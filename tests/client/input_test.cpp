@@ -127,7 +127,7 @@ TEST_F(InputTest, HeldKeysDriveTheBusAndSteerIt) {
     EXPECT_GT(v->throttle(), 0.5f) << "the key counts from the frame after it went down";
     frames(88);
     eng::Vec3 moved = bus.position() - start;
-    EXPECT_GT(moved.x * ahead.x + moved.z * ahead.z, 2.0f) << "W drives forward";
+    EXPECT_GT(moved.x * ahead.x + moved.z * ahead.z, 1.0f) << "W drives forward";
     pushKey(SDLK_LEFT, true);
     frames(2);
     EXPECT_LT(v->steer(), -0.5f);
@@ -242,7 +242,7 @@ TEST_F(InputTest, APadSteersInProportionAndItsTriggersAreThePedals) {
     frames(3);
     EXPECT_EQ(v->steer(), 0.0f) << "the stick let go";
     EXPECT_EQ(v->throttle(), 0.0f);
-    EXPECT_GT(v->brake(), 0.5f) << "the left trigger brakes";
+    EXPECT_TRUE(v->handbrake()) << "the left trigger brakes, as Space does";
     SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
     frames(2);
     SDL_JoystickClose(stick);

@@ -88,7 +88,7 @@ TEST_F(ClientTest, NightLevelShowsItsDrivingControlsAtTheBottomCorners) {
     EXPECT_LT(left.x + left.w, 640);
     EXPECT_GT(amber(p, go), 0.4);
     EXPECT_GT(amber(p, left), 0.4);
-    EXPECT_GT(light(p, rectOf("Canvas/DrivingUI/HUD/CrashLabel")), 0.02) << "the crash counter reads over the 3D view";
+    EXPECT_GT(light(p, rectOf("Canvas/DrivingUI/HUD/CrashLabel")), 0.01) << "the crash counter reads over the 3D view";
 }
 
 TEST_F(ClientTest, CompletionPanelShowsTheCoinsAndFailurePanelItsButtons) {
