@@ -66,13 +66,14 @@ TypeInfo& Registry::add(const std::string& name, std::type_index t) {
     byType_[t] = raw;
     // Two classes under one name: the first keeps the name (scene files and
     // calls by name stay stable); the second is still found by its type.
+    lookup_.emplace(name, raw);
     if (!byName_.emplace(name, raw).second) Log::warning("Component type \"" + name + "\" is registered twice");
     return *raw;
 }
 
 const TypeInfo* Registry::byName(const std::string& name) const {
-    auto it = byName_.find(name);
-    return it == byName_.end() ? nullptr : it->second;
+    auto it = lookup_.find(name);
+    return it == lookup_.end() ? nullptr : it->second;
 }
 
 const TypeInfo* Registry::byType(std::type_index t) const {

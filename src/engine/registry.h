@@ -25,6 +25,7 @@
 #include <string>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -169,7 +170,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<TypeInfo>> owned_;  // never freed: byType_ and field tables point in
-    std::map<std::string, TypeInfo*> byName_;
+    std::map<std::string, TypeInfo*> byName_;  // sorted, for all()
+    std::unordered_map<std::string, TypeInfo*> lookup_;  // the same, for byName
     std::map<std::type_index, TypeInfo*> byType_;
 };
 

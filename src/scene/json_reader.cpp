@@ -136,6 +136,7 @@ bool JsonReader::refuse(const std::string& reason) {
 }
 
 bool JsonReader::ws() {
+    if (p_ < end_ && static_cast<unsigned char>(*p_) > ' ' && *p_ != '/') return true;
     for (;;) {
         while (p_ < end_) {
             char c = *p_;
@@ -153,8 +154,12 @@ bool JsonReader::ws() {
             while (p_ < end_ && *p_ != '\n') ++p_;
         } else if (p_[1] == '*') {
             const char* q = p_ + 2;
+            const int opened = line_;
             for (;;) {
-                if (q + 1 >= end_) return syntaxError("a /* comment is not closed");
+                if (q + 1 >= end_) {
+                    line_ = opened;  // where it opens is what the writer must find
+                    return syntaxError("a /* comment is not closed");
+                }
                 if (*q == '\n') ++line_;
                 if (q[0] == '*' && q[1] == '/') break;
                 ++q;

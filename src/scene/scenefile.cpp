@@ -223,8 +223,9 @@ private:
         return false;
     }
     // A bit for each known key of an object, so that one given twice is refused.
-    bool once(unsigned& seen, unsigned bit, const std::string& pointer, int line, const std::string& key) {
-        if (seen & bit) return fail(pointer, line, "key \"" + key + "\" given twice");
+    template <class Where>
+    bool once(unsigned& seen, unsigned bit, const Where& where, int line, const std::string& key) {
+        if (seen & bit) return fail(where(), line, "key \"" + key + "\" given twice");
         seen |= bit;
         return true;
     }
@@ -240,16 +241,16 @@ private:
             r.peek();
             int line = r.line();
             if (key == "objects") {
-                if (!once(seen, 1, "/objects", line, key)) return false;
+                if (!once(seen, 1, [] { return std::string("/objects"); }, line, key)) return false;
                 haveObjects = true;
                 if (!readObjects(r)) return false;
             } else if (key == "scene") {
-                if (!once(seen, 2, "/scene", line, key)) return false;
+                if (!once(seen, 2, [] { return std::string("/scene"); }, line, key)) return false;
                 if (r.peek() != JsonReader::Kind::String)
                     return r.failed() ? readerFault(r, "/scene") : fail("/scene", line, "expected the scene's name (a string)");
                 if (!r.readString(sceneName)) return readerFault(r, "/scene");
             } else if (key == "materials") {
-                if (!once(seen, 4, "/materials", line, key)) return false;
+                if (!once(seen, 4, [] { return std::string("/materials"); }, line, key)) return false;
                 if (!readMaterials(r)) return false;
             } else if (isComment(key)) {
                 if (!r.skipValue()) return readerFault(r, "/" + escapeToken(key));
@@ -274,42 +275,48 @@ private:
         return !r.failed() || readerFault(r, "/objects");
     }
 
-    bool readVec3(JsonReader& r, Vec3& out, const std::string& p) {
+    // Readers of one value; `where` makes the value's pointer, on a fault only.
+    template <class Where>
+    bool readVec3(JsonReader& r, Vec3& out, const Where& where) {
         int line = r.line();
         if (r.peek() != JsonReader::Kind::Array)
-            return r.failed() ? readerFault(r, p) : fail(p, line, "expected an array of 3 numbers");
+            return r.failed() ? readerFault(r, where()) : fail(where(), line, "expected an array of 3 numbers");
         r.enterArray();
         float f[3];
         std::size_t n = 0;
         while (r.nextItem()) {
-            if (n == 3) return fail(p, line, "expected an array of 3 numbers");
-            std::string at = p + "/" + std::to_string(n);
+            if (n == 3) return fail(where(), line, "expected an array of 3 numbers");
+            auto at = [&] { return where() + "/" + std::to_string(n); };
             if (r.peek() != JsonReader::Kind::Number)
-                return r.failed() ? readerFault(r, at) : fail(at, r.line(), "expected a number");
+                return r.failed() ? readerFault(r, at()) : fail(at(), r.line(), "expected a number");
             double d;
-            if (!r.readNumber(d)) return readerFault(r, at);
-            reason_.clear();
-            if (!detail::inRange(d, detail::lowestOf<float>(), detail::highestOf<float>(), *this))
-                return fail(at, r.line(), reason_);
+            if (!r.readNumber(d)) return readerFault(r, at());
+            if (!(d >= detail::lowestOf<float>() && d <= detail::highestOf<float>())) {
+                reason_.clear();
+                detail::inRange(d, detail::lowestOf<float>(), detail::highestOf<float>(), *this);
+                return fail(at(), r.line(), reason_);
+            }
             f[n++] = static_cast<float>(d);
         }
-        if (r.failed()) return readerFault(r, p);
-        if (n != 3) return fail(p, line, "expected an array of 3 numbers");
+        if (r.failed()) return readerFault(r, where());
+        if (n != 3) return fail(where(), line, "expected an array of 3 numbers");
         out = {f[0], f[1], f[2]};
         return true;
     }
 
-    bool readBoolAt(JsonReader& r, bool& out, const std::string& p) {
+    template <class Where>
+    bool readBoolAt(JsonReader& r, bool& out, const Where& where) {
         if (r.peek() != JsonReader::Kind::Bool)
-            return r.failed() ? readerFault(r, p) : fail(p, r.line(), "expected true or false");
-        return r.readBool(out) || readerFault(r, p);
+            return r.failed() ? readerFault(r, where()) : fail(where(), r.line(), "expected true or false");
+        return r.readBool(out) || readerFault(r, where());
     }
-    bool readNonEmptyString(JsonReader& r, std::string& out, const std::string& p) {
+    template <class Where>
+    bool readNonEmptyString(JsonReader& r, std::string& out, const Where& where) {
         int line = r.line();
         if (r.peek() != JsonReader::Kind::String)
-            return r.failed() ? readerFault(r, p) : fail(p, line, "expected a non-empty string");
-        if (!r.readString(out)) return readerFault(r, p);
-        if (out.empty()) return fail(p, line, "expected a non-empty string");
+            return r.failed() ? readerFault(r, where()) : fail(where(), line, "expected a non-empty string");
+        if (!r.readString(out)) return readerFault(r, where());
+        if (out.empty()) return fail(where(), line, "expected a non-empty string");
         return true;
     }
 
@@ -329,18 +336,18 @@ private:
             const int line = r.line();
             auto at = [&] { return objectAt(index) + "/" + escapeToken(key); };
             if (key == "id") {
-                if (!once(seen, 1, at(), line, key) || !readNonEmptyString(r, o.id, at())) return false;
+                if (!once(seen, 1, at, line, key) || !readNonEmptyString(r, o.id, at)) return false;
                 auto [pos, fresh] = ids_.emplace(o.id, static_cast<int>(index));
                 if (!fresh)
                     return fail(at(), line, "duplicate id \"" + o.id + "\" (also " + objectAt(static_cast<std::size_t>(pos->second)) + ")");
             } else if (key == "name") {
-                if (!once(seen, 2, at(), line, key)) return false;
+                if (!once(seen, 2, at, line, key)) return false;
                 if (r.peek() != JsonReader::Kind::String)
                     return r.failed() ? readerFault(r, at()) : fail(at(), line, "expected a string");
                 if (!r.readString(o.name)) return readerFault(r, at());
                 named = true;
             } else if (key == "components") {
-                if (!once(seen, 4, at(), line, key)) return false;
+                if (!once(seen, 4, at, line, key)) return false;
                 if (r.peek() != JsonReader::Kind::Array)
                     return r.failed() ? readerFault(r, at()) : fail(at(), line, "expected an array of components");
                 r.enterArray();
@@ -350,9 +357,9 @@ private:
                 }
                 if (r.failed()) return readerFault(r, at());
             } else if (key == "position") {
-                if (!once(seen, 8, at(), line, key) || !readVec3(r, o.position, at())) return false;
+                if (!once(seen, 8, at, line, key) || !readVec3(r, o.position, at)) return false;
             } else if (key == "parent") {
-                if (!once(seen, 16, at(), line, key)) return false;
+                if (!once(seen, 16, at, line, key)) return false;
                 if (r.peek() == JsonReader::Kind::Null) {
                     if (!r.readNull()) return readerFault(r, at());
                     continue;
@@ -362,15 +369,15 @@ private:
                 if (!r.readString(o.parentId)) return readerFault(r, at());
                 o.parentLine = line;
             } else if (key == "rotation") {
-                if (!once(seen, 32, at(), line, key) || !readVec3(r, o.rotation, at())) return false;
+                if (!once(seen, 32, at, line, key) || !readVec3(r, o.rotation, at)) return false;
             } else if (key == "scale") {
-                if (!once(seen, 64, at(), line, key) || !readVec3(r, o.scale, at())) return false;
+                if (!once(seen, 64, at, line, key) || !readVec3(r, o.scale, at)) return false;
             } else if (key == "tag") {
-                if (!once(seen, 128, at(), line, key) || !readNonEmptyString(r, o.tag, at())) return false;
+                if (!once(seen, 128, at, line, key) || !readNonEmptyString(r, o.tag, at)) return false;
             } else if (key == "shown") {
-                if (!once(seen, 256, at(), line, key) || !readBoolAt(r, o.shown, at())) return false;
+                if (!once(seen, 256, at, line, key) || !readBoolAt(r, o.shown, at)) return false;
             } else if (key == "keep") {
-                if (!once(seen, 512, at(), line, key) || !readBoolAt(r, o.keep, at())) return false;
+                if (!once(seen, 512, at, line, key) || !readBoolAt(r, o.keep, at)) return false;
                 o.keepLine = line;
             } else if (isComment(key)) {
                 if (!r.skipValue()) return readerFault(r, at());
@@ -407,15 +414,16 @@ private:
     }
 
     // The field's entry of the type, checked unknown or given twice.
-    bool resolveField(const TypeEntry& t, FieldPlan& f, const ComponentPlan& cs, const std::string& fieldsAt) {
+    template <class Where>
+    bool resolveField(const TypeEntry& t, FieldPlan& f, const ComponentPlan& cs, const Where& fieldsAt) {
         const TypeEntry::Field* e = t.find(f.key);
-        if (!e) return fail(fieldsAt + "/" + escapeToken(f.key), f.line, "unknown field \"" + f.key + "\" of " + t.info->name);
+        if (!e) return fail(fieldsAt() + "/" + escapeToken(f.key), f.line, "unknown field \"" + f.key + "\" of " + t.info->name);
         // Earlier fields all resolved to distinct entries of the type, so this
         // loop is bounded by the type's field count.
         for (const FieldPlan& g : cs.fields) {
             if (&g == &f) break;
             if (g.info == e->info)
-                return fail(fieldsAt + "/" + escapeToken(f.key), f.line, "key \"" + f.key + "\" given twice");
+                return fail(fieldsAt() + "/" + escapeToken(f.key), f.line, "key \"" + f.key + "\" given twice");
         }
         f.info = e->info;
         f.order = e->order;
@@ -423,11 +431,11 @@ private:
     }
 
     bool readComponent(JsonReader& r, ComponentPlan& cs, std::size_t i, std::size_t c) {
-        const std::string p = componentAt(i, c);
+        auto p = [&] { return componentAt(i, c); };
         const int line = r.line();
         if (r.peek() != JsonReader::Kind::Object)
-            return r.failed() ? readerFault(r, p)
-                              : fail(p, line, "a component is {\"type\": name, \"enabled\": bool, \"fields\": {...}}");
+            return r.failed() ? readerFault(r, p())
+                              : fail(p(), line, "a component is {\"type\": name, \"enabled\": bool, \"fields\": {...}}");
         r.enterObject();
         std::string key;
         unsigned seen = 0;
@@ -436,23 +444,23 @@ private:
         while (r.nextKey(key)) {
             r.peek();
             const int kline = r.line();
-            const std::string at = p + "/" + escapeToken(key);
+            auto at = [&] { return p() + "/" + escapeToken(key); };
             if (key == "type") {
                 if (!once(seen, 1, at, kline, key)) return false;
                 if (r.peek() != JsonReader::Kind::String)
-                    return r.failed() ? readerFault(r, at) : fail(at, kline, "expected a component type name");
+                    return r.failed() ? readerFault(r, at()) : fail(at(), kline, "expected a component type name");
                 std::string tn;
-                if (!r.readString(tn)) return readerFault(r, at);
+                if (!r.readString(tn)) return readerFault(r, at());
                 type = typeNamed(tn);
-                if (!type->info) return fail(at, kline, "unknown component type \"" + tn + "\"");
-                if (!type->info->create) return fail(at, kline, "component type \"" + tn + "\" cannot be made on its own");
+                if (!type->info) return fail(at(), kline, "unknown component type \"" + tn + "\"");
+                if (!type->info->create) return fail(at(), kline, "component type \"" + tn + "\" cannot be made on its own");
                 cs.type = type->info;
             } else if (key == "enabled") {
                 if (!once(seen, 2, at, kline, key) || !readBoolAt(r, cs.enabled, at)) return false;
             } else if (key == "fields") {
                 if (!once(seen, 4, at, kline, key)) return false;
                 if (r.peek() != JsonReader::Kind::Object)
-                    return r.failed() ? readerFault(r, at) : fail(at, kline, "expected an object of field values");
+                    return r.failed() ? readerFault(r, at()) : fail(at(), kline, "expected an object of field values");
                 r.enterObject();
                 std::string fk;
                 while (r.nextKey(fk)) {
@@ -465,19 +473,19 @@ private:
                         if (!resolveField(*type, f, cs, at)) return false;
                         ++resolved;
                     }
-                    if (!r.readValue(f.value)) return readerFault(r, at + "/" + escapeToken(fk));
+                    if (!r.readValue(f.value)) return readerFault(r, at() + "/" + escapeToken(fk));
                 }
-                if (r.failed()) return readerFault(r, at);
+                if (r.failed()) return readerFault(r, at());
             } else if (isComment(key)) {
-                if (!r.skipValue()) return readerFault(r, at);
+                if (!r.skipValue()) return readerFault(r, at());
             } else {
-                return fail(at, kline, "unknown key \"" + key + "\" of a component (expected \"type\", \"enabled\", \"fields\")");
+                return fail(at(), kline, "unknown key \"" + key + "\" of a component (expected \"type\", \"enabled\", \"fields\")");
             }
         }
-        if (r.failed()) return readerFault(r, p);
-        if (!type) return fail(p, line, "a component needs a \"type\"");
+        if (r.failed()) return readerFault(r, p());
+        if (!type) return fail(p(), line, "a component needs a \"type\"");
         for (; resolved < cs.fields.size(); ++resolved)
-            if (!resolveField(*type, cs.fields[resolved], cs, p + "/fields")) return false;
+            if (!resolveField(*type, cs.fields[resolved], cs, [&] { return p() + "/fields"; })) return false;
         std::stable_sort(cs.fields.begin(), cs.fields.end(),
                          [](const FieldPlan& a, const FieldPlan& b) { return a.order < b.order; });
         return true;
