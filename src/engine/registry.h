@@ -50,10 +50,10 @@ struct FieldValue {
     std::variant<std::monostate, bool, double, std::string, Array, Object> v;
 
     FieldValue() = default;
-    explicit FieldValue(bool b) : v(b) {}
-    explicit FieldValue(double d) : v(d) {}
-    explicit FieldValue(std::string s) : v(std::move(s)) {}
-    explicit FieldValue(const char* s) : v(std::string(s)) {}
+    explicit FieldValue(bool b);
+    explicit FieldValue(double d);
+    explicit FieldValue(std::string s);
+    explicit FieldValue(const char* s);
     explicit FieldValue(Array a);
     explicit FieldValue(Object o);
     FieldValue(const FieldValue&);
@@ -86,6 +86,10 @@ struct FieldMember {
 };
 
 // Defined here, where both types are complete.
+inline FieldValue::FieldValue(bool b) : v(b) {}
+inline FieldValue::FieldValue(double d) : v(d) {}
+inline FieldValue::FieldValue(std::string s) : v(std::move(s)) {}
+inline FieldValue::FieldValue(const char* s) : v(std::string(s)) {}
 inline FieldValue::FieldValue(Array a) : v(std::move(a)) {}
 inline FieldValue::FieldValue(Object o) : v(std::move(o)) {}
 inline FieldValue::FieldValue(const FieldValue&) = default;
