@@ -40,7 +40,10 @@ namespace eng {
 
 std::string SceneFileError::text() const {
     std::string s = file;
-    if (line > 0) s += ":" + std::to_string(line);
+    if (line > 0) {
+        s += ':';
+        s += std::to_string(line);
+    }
     s += ": ";
     if (!pointer.empty()) s += pointer + ": ";
     s += reason;
@@ -61,6 +64,13 @@ std::string escapeToken(const std::string& t) {
             out += c;
     }
     return out;
+}
+
+// "/key", escaped as a JSON pointer's token.
+std::string tokenOf(const std::string& key) {
+    std::string s(1, '/');
+    s += escapeToken(key);
+    return s;
 }
 
 bool isComment(const std::string& key) { return !key.empty() && key[0] == '_'; }
@@ -253,9 +263,9 @@ private:
                 if (!once(seen, 4, [] { return std::string("/materials"); }, line, key)) return false;
                 if (!readMaterials(r)) return false;
             } else if (isComment(key)) {
-                if (!r.skipValue()) return readerFault(r, "/" + escapeToken(key));
+                if (!r.skipValue()) return readerFault(r, tokenOf(key));
             } else {
-                return fail("/" + escapeToken(key), line,
+                return fail(tokenOf(key), line,
                             "unknown key \"" + key + "\" (expected \"scene\", \"materials\" and \"objects\")");
             }
         }
