@@ -132,6 +132,9 @@ struct TypeEntry {
     }
 };
 
+// One scene file: its build plans, made in a single read of the text, and
+// the building of them. It is the LoadContext the field codecs see, and is
+// kept by the file cache to build the same file again.
 class Loader final : public LoadContext {
 public:
     Loader(Engine& e, const std::string& file) : e_(&e) { err.file = file; }

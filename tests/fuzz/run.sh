@@ -10,7 +10,7 @@ BUILD=${BUILD_DIR:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-45}
 CXX=${FUZZ_CXX:-clang++-14} cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUSGAME_FUZZ=ON \
     -DBUSGAME_BENCH=OFF >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target fuzz_scenefile fuzz_playtest
+cmake --build "$BUILD" -j"${FUZZ_JOBS:-$(nproc)}" --target fuzz_scenefile fuzz_playtest
 mkdir -p "$BUILD/artifacts"
 for target in scenefile playtest; do
     scratch="$BUILD/corpus-$target"
