@@ -77,6 +77,33 @@ std::size_t utf8Length(const unsigned char* p, const unsigned char* end) {
     return n;
 }
 
+// Eight bytes at a time ("SWAR"): scene files are mostly indentation and
+// plain strings, which these skip without looking at each byte.
+std::uint64_t load8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+// A high bit in each byte of w that is zero: exact for the lowest such byte
+// (a borrow from it may flag bytes above), which is the only one used.
+constexpr std::uint64_t zeroBytes(std::uint64_t w) { return (w - kOnes) & ~w & kHighs; }
+// A high bit in each byte of w that is not zero, exactly (no carry crosses bytes).
+constexpr std::uint64_t nonZeroBytes(std::uint64_t w) {
+    constexpr std::uint64_t lows = 0x7F7F7F7F7F7F7F7Full;
+    return (((w & lows) + lows) | w) & kHighs;
+}
+// Bytes that end a plain run of string text: '"', '\\', a control character or a non-ASCII byte.
+constexpr std::uint64_t stringStops(std::uint64_t w) {
+    return zeroBytes(w ^ (kOnes * '"')) | zeroBytes(w ^ (kOnes * '\\')) | ((w - kOnes * 0x20) & ~w & kHighs) | (w & kHighs);
+}
+static_assert(nonZeroBytes(0x0100000000008000ull) == 0x8000000000008000ull);
+static_assert(stringStops(0x2121212121212121ull) == 0 && (stringStops(0x2121212121012121ull) & 0xFFFFFFull) == 0x800000ull);
+
+// Index of the first flagged byte (little-endian order).
+int firstFlag(std::uint64_t mask) { return __builtin_ctzll(mask) >> 3; }
+
 // Member indexes hashed by their keys: the keys move when the vector grows,
 // the indexes do not.
 struct KeyHash {
@@ -140,7 +167,18 @@ bool JsonReader::ws() {
     for (;;) {
         while (p_ < end_) {
             char c = *p_;
-            if (c == ' ' || c == '\t' || c == '\r') {
+            if (c == ' ') {
+                // Indentation: skip spaces eight at a time.
+                while (end_ - p_ >= 8) {
+                    std::uint64_t other = nonZeroBytes(load8(p_) ^ (kOnes * ' '));
+                    if (other) {
+                        p_ += firstFlag(other);
+                        break;
+                    }
+                    p_ += 8;
+                }
+                while (p_ < end_ && *p_ == ' ') ++p_;
+            } else if (c == '\t' || c == '\r') {
                 ++p_;
             } else if (c == '\n') {
                 ++line_;
@@ -258,6 +296,14 @@ bool JsonReader::readStringBody(std::string& out) {
     ++p_;  // the opening quote
     for (;;) {
         const char* start = p_;
+        while (end_ - p_ >= 8) {
+            std::uint64_t stops = stringStops(load8(p_));
+            if (stops) {
+                p_ += firstFlag(stops);
+                break;
+            }
+            p_ += 8;
+        }
         while (p_ < end_) {
             unsigned char c = static_cast<unsigned char>(*p_);
             if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -51,6 +52,8 @@ std::string SceneFileError::text() const {
 }
 
 namespace {
+
+using namespace std::string_view_literals;
 
 std::string escapeToken(const std::string& t) {
     std::string out;
@@ -253,16 +256,16 @@ private:
         while (r.nextKey(key)) {
             r.peek();
             int line = r.line();
-            if (key == "objects") {
+            if (key == "objects"sv) {
                 if (!once(seen, 1, [] { return std::string("/objects"); }, line, key)) return false;
                 haveObjects = true;
                 if (!readObjects(r)) return false;
-            } else if (key == "scene") {
+            } else if (key == "scene"sv) {
                 if (!once(seen, 2, [] { return std::string("/scene"); }, line, key)) return false;
                 if (r.peek() != JsonReader::Kind::String)
                     return r.failed() ? readerFault(r, "/scene") : fail("/scene", line, "expected the scene's name (a string)");
                 if (!r.readString(sceneName)) return readerFault(r, "/scene");
-            } else if (key == "materials") {
+            } else if (key == "materials"sv) {
                 if (!once(seen, 4, [] { return std::string("/materials"); }, line, key)) return false;
                 if (!readMaterials(r)) return false;
             } else if (isComment(key)) {
@@ -348,18 +351,18 @@ private:
             r.peek();
             const int line = r.line();
             auto at = [&] { return objectAt(index) + "/" + escapeToken(key); };
-            if (key == "id") {
+            if (key == "id"sv) {
                 if (!once(seen, 1, at, line, key) || !readNonEmptyString(r, o.id, at)) return false;
                 auto [pos, fresh] = ids_.emplace(o.id, static_cast<int>(index));
                 if (!fresh)
                     return fail(at(), line, "duplicate id \"" + o.id + "\" (also " + objectAt(static_cast<std::size_t>(pos->second)) + ")");
-            } else if (key == "name") {
+            } else if (key == "name"sv) {
                 if (!once(seen, 2, at, line, key)) return false;
                 if (r.peek() != JsonReader::Kind::String)
                     return r.failed() ? readerFault(r, at()) : fail(at(), line, "expected a string");
                 if (!r.readString(o.name)) return readerFault(r, at());
                 named = true;
-            } else if (key == "components") {
+            } else if (key == "components"sv) {
                 if (!once(seen, 4, at, line, key)) return false;
                 if (r.peek() != JsonReader::Kind::Array)
                     return r.failed() ? readerFault(r, at()) : fail(at(), line, "expected an array of components");
@@ -369,9 +372,9 @@ private:
                     if (!readComponent(r, o.components.back(), index, o.components.size() - 1)) return false;
                 }
                 if (r.failed()) return readerFault(r, at());
-            } else if (key == "position") {
+            } else if (key == "position"sv) {
                 if (!once(seen, 8, at, line, key) || !readVec3(r, o.position, at)) return false;
-            } else if (key == "parent") {
+            } else if (key == "parent"sv) {
                 if (!once(seen, 16, at, line, key)) return false;
                 if (r.peek() == JsonReader::Kind::Null) {
                     if (!r.readNull()) return readerFault(r, at());
@@ -381,15 +384,15 @@ private:
                     return r.failed() ? readerFault(r, at()) : fail(at(), line, "expected the parent's id");
                 if (!r.readString(o.parentId)) return readerFault(r, at());
                 o.parentLine = line;
-            } else if (key == "rotation") {
+            } else if (key == "rotation"sv) {
                 if (!once(seen, 32, at, line, key) || !readVec3(r, o.rotation, at)) return false;
-            } else if (key == "scale") {
+            } else if (key == "scale"sv) {
                 if (!once(seen, 64, at, line, key) || !readVec3(r, o.scale, at)) return false;
-            } else if (key == "tag") {
+            } else if (key == "tag"sv) {
                 if (!once(seen, 128, at, line, key) || !readNonEmptyString(r, o.tag, at)) return false;
-            } else if (key == "shown") {
+            } else if (key == "shown"sv) {
                 if (!once(seen, 256, at, line, key) || !readBoolAt(r, o.shown, at)) return false;
-            } else if (key == "keep") {
+            } else if (key == "keep"sv) {
                 if (!once(seen, 512, at, line, key) || !readBoolAt(r, o.keep, at)) return false;
                 o.keepLine = line;
             } else if (isComment(key)) {
@@ -458,7 +461,7 @@ private:
             r.peek();
             const int kline = r.line();
             auto at = [&] { return p() + "/" + escapeToken(key); };
-            if (key == "type") {
+            if (key == "type"sv) {
                 if (!once(seen, 1, at, kline, key)) return false;
                 if (r.peek() != JsonReader::Kind::String)
                     return r.failed() ? readerFault(r, at()) : fail(at(), kline, "expected a component type name");
@@ -468,9 +471,9 @@ private:
                 if (!type->info) return fail(at(), kline, "unknown component type \"" + tn + "\"");
                 if (!type->info->create) return fail(at(), kline, "component type \"" + tn + "\" cannot be made on its own");
                 cs.type = type->info;
-            } else if (key == "enabled") {
+            } else if (key == "enabled"sv) {
                 if (!once(seen, 2, at, kline, key) || !readBoolAt(r, cs.enabled, at)) return false;
-            } else if (key == "fields") {
+            } else if (key == "fields"sv) {
                 if (!once(seen, 4, at, kline, key)) return false;
                 if (r.peek() != JsonReader::Kind::Object)
                     return r.failed() ? readerFault(r, at()) : fail(at(), kline, "expected an object of field values");

@@ -73,3 +73,22 @@ TEST(JsonReader, NamesTheLineAndReasonOfAFault) {
          })
         EXPECT_EQ(readAll(c.text), c.fault) << c.text;
 }
+
+// Blank space and strings are scanned eight bytes at a time: a stop at any
+// place in a chunk must be seen there.
+TEST(JsonReader, FindsEveryStopWhereverItFallsInAChunk) {
+    for (std::size_t n = 0; n < 20; ++n) {
+        const std::string pad(n, 'a'), blanks(n, ' ');
+        for (const char* stop : {"\\n", "\\\"", "\xC3\xA9", "!", " "}) {
+            FieldValue v;
+            std::string text = blanks + "[\"" + pad + stop + pad + "\"," + blanks + "!]";
+            EXPECT_EQ(readAll(text, &v), "1: expected a value, saw '!'") << text;
+            text = blanks + "[\"" + pad + stop + pad + "\"," + blanks + "\n" + blanks + "1]";
+            ASSERT_EQ(readAll(text, &v), "") << text;
+            std::string want = std::string(stop) == "\\n" ? "\n" : std::string(stop) == "\\\"" ? "\"" : stop;
+            EXPECT_EQ(v.asArray()[0].asString(), pad + want + pad);
+        }
+        std::string control = "[\"" + pad + "\x01\"]";
+        EXPECT_EQ(readAll(control), "1: a control character (byte 0x01) inside a string; write it escaped");
+    }
+}
