@@ -121,6 +121,13 @@ bool DebugOverlay::draw(eng::Engine& e, const FrameTimes& t, GraphicsSettings& s
                 ImGui::Text("%s = \"%s\"", key.c_str(), std::get<std::string>(value).c_str());
         }
     }
+    // services hook: the analytics events the game sent, newest last.
+    if (ImGui::CollapsingHeader("Analytics events")) {
+        const auto& events = e.app().events();
+        const std::size_t from = events.size() > 30 ? events.size() - 30 : 0;
+        ImGui::Text("%zu events this run", events.size());
+        for (std::size_t i = from; i < events.size(); ++i) ImGui::BulletText("%s", events[i].c_str());
+    }
     if (ImGui::CollapsingHeader("Log", ImGuiTreeNodeFlags_DefaultOpen)) {
         const auto& lines = eng::Log::lines();
         ImGui::BeginChild("log", ImVec2(0, 160), true);

@@ -27,6 +27,8 @@
 #include "client/ad_screen.h"
 #include "client/canvas_view.h"
 #include "client/debug_overlay.h"
+#include "client/services/platform_services.h"  // services hook
+#include "engine/analytics.h"                    // services hook
 #include "client/gl.h"
 #include "client/graphics_settings.h"
 #include "client/render/scene_renderer.h"
@@ -100,6 +102,7 @@ struct WindowClient::Impl {
     SceneRenderer& renderer = *rendererPtr;
     CanvasView canvas;
     AdScreen ads;
+    PlatformServices services;  // services hook: banners, rumble, screen requests, ad mute
     DebugOverlay overlay;
     GraphicsSettings settings;
     std::string settingsPath, settingsNote;
@@ -364,18 +367,20 @@ struct WindowClient::Impl {
 
     void drawFrame() {
         if (!engine) return;
+        services.frame(*engine, window, pad, ads.showing());  // services hook (before the screen size is read)
         const int w = width(), h = height();
         engine->app().setScreenSize(w, h);
         auto t0 = Clock::now();
         RenderSettings rs;
         rs.shadows = settings.shadows;
-        rs.resolutionScale = settings.resolutionScale;
+        rs.resolutionScale = settings.resolutionScale * services.renderScale();  // services hook
         renderer.draw(*engine, w, h, rs);
         if (measureGpu) glFinish();
         times.scene = msSince(t0);
         auto t1 = Clock::now();
         painter.begin(w, h);
         canvas.draw(*engine, painter, w, h);
+        services.drawBanners(*engine, canvas, painter, w, h);  // services hook
         ads.draw(painter, w, h, now());
         painter.end();
         uiPixels = painter.pixelsDrawn();
@@ -547,6 +552,7 @@ void WindowClient::setVsync(bool on) { d_->setVsync(on); }
 void WindowClient::toggleFullscreen() { d_->toggleFullscreen(); }
 CanvasView& WindowClient::canvas() { return d_->canvas; }
 AdScreen& WindowClient::ads() { return d_->ads; }
+PlatformServices& WindowClient::services() { return d_->services; }  // services hook
 
 std::string noDisplayReason() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -609,6 +615,22 @@ int runWindow(eng::Engine& engine, const WindowOptions& o) {
             if (on) eng::setAdPresenter(nullptr);
         }
     } uninstall{interactive};
+    // services hook: a player's analytics events go to a local file (nothing leaves the machine).
+    eng::AnalyticsFile analytics;
+    if (interactive) {
+        std::string problem;
+        if (analytics.open(eng::AnalyticsFile::defaultPath(), problem))
+            engine.app().setEventSink([&analytics](const std::string& event) {
+                const auto now = std::chrono::system_clock::now().time_since_epoch();
+                analytics.append(event, std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+            });
+        else
+            eng::Log::warning("Analytics events are not kept: " + problem);
+    }
+    struct DropSink {
+        eng::Engine& e;
+        ~DropSink() { e.app().setEventSink(nullptr); }
+    } dropSink{engine};
 
     // Screenshots are taken in the drawing hook, before the swap.
     std::vector<std::pair<long long, std::string>> shots = o.screenshots;

@@ -86,6 +86,8 @@ public:
     class CanvasView& canvas();
     // The simulated ads the window shows for the ad networks.
     class AdScreen& ads();
+    // Banners, rumble and screen requests (services hook).
+    class PlatformServices& services();
 
 private:
     struct Impl;
