@@ -128,13 +128,15 @@ Rect PlatformServices::bannerRect(eng::AdPosition pos, eng::AdSize size, int wid
 
 std::vector<Rect> PlatformServices::drivingControls(eng::Engine& engine, const CanvasView& canvas) {
     std::vector<Rect> out;
-    eng::Node* controls = engine.findByName("Controls");
-    if (!controls || !controls->activeInTree()) return out;
-    for (eng::Node* c : controls->children())
-        if (c->activeInTree()) {
-            Rect r = canvas.rectOf(c);
-            if (r.w > 0 && r.h > 0) out.push_back(r);
-        }
+    auto add = [&](const eng::Node* n) {
+        if (!n || !n->activeInTree()) return;
+        Rect r = canvas.rectOf(n);
+        if (r.w > 0 && r.h > 0) out.push_back(r);
+    };
+    // The driving scenes' pedals and steering, and the engine start beside them.
+    if (eng::Node* controls = engine.findByName("Controls"); controls && controls->activeInTree())
+        for (eng::Node* c : controls->children()) add(c);
+    add(engine.findByName("StartEngine"));
     return out;
 }
 
@@ -152,7 +154,7 @@ void PlatformServices::drawBanners(eng::Engine& engine, const CanvasView& canvas
         if (r.w < 4 || r.h < 4) continue;
         // A test placeholder, plainly so: striped grey card with its label and size.
         p.roundRect(r, std::min(r.h * 0.12f, 8.0f), {0.93f, 0.93f, 0.9f, 0.96f});
-        p.roundRect(r, std::min(r.h * 0.12f, 8.0f), {0.85f, 0.55f, 0.05f, 1}, std::max(2.0f, r.h * 0.04f));
+        p.roundRect(r, std::min(r.h * 0.12f, 8.0f), {0.85f, 0.55f, 0.05f, 1}, std::clamp(r.h * 0.04f, 2.0f, 4.0f));
         const float px = std::clamp(r.h * 0.36f, 8.0f, 28.0f);
         const std::string label = "Test ad";
         const std::string detail = std::string(eng::adSizeName(b->size())) + " " + eng::adPositionName(b->position());
