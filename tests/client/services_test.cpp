@@ -153,6 +153,40 @@ TEST_F(ServicesTest, BannersShowWhereTheNetworkPutsThemAndGoWhenHidden) {
     EXPECT_LT(gone.share(inset(c), 237, 237, 230, 20), 0.2);
 }
 
+TEST(BannerPlace, EachPositionAndSizeOnA1080pWindow) {
+    using P = eng::AdPosition;
+    using S = eng::AdSize;
+    struct Case {
+        P pos;
+        S size;
+        client::Rect want;
+    } cases[] = {
+        {P::Top, S::Banner, {720, 0, 480, 75}},
+        {P::Bottom, S::LargeBanner, {720, 930, 480, 150}},
+        {P::TopLeft, S::MediumRectangle, {0, 0, 450, 375}},
+        {P::TopRight, S::IABBanner, {1218, 0, 702, 90}},
+        {P::BottomLeft, S::Banner, {0, 1005, 480, 75}},
+        {P::BottomRight, S::Leaderboard, {828, 945, 1092, 135}},
+        {P::Center, S::MediumRectangle, {735, 352.5f, 450, 375}},
+        {P::Bottom, S::SmartBanner, {0, 1005, 1920, 75}},
+    };
+    for (const Case& c : cases) {
+        const client::Rect r = client::PlatformServices::bannerRect(c.pos, c.size, 1920, 1080);
+        SCOPED_TRACE(std::string(eng::adPositionName(c.pos)) + " " + eng::adSizeName(c.size));
+        EXPECT_FLOAT_EQ(r.x, c.want.x);
+        EXPECT_FLOAT_EQ(r.y, c.want.y);
+        EXPECT_FLOAT_EQ(r.w, c.want.w);
+        EXPECT_FLOAT_EQ(r.h, c.want.h);
+    }
+    // A gap narrower than the banner shrinks it, keeping its shape and its edge.
+    const std::vector<client::Rect> pedals{{0, 900, 800, 180}, {1200, 900, 720, 180}};
+    const client::Rect r = client::PlatformServices::bannerRect(P::Bottom, S::Leaderboard, 1920, 1080, pedals);
+    EXPECT_FLOAT_EQ(r.x, 800);
+    EXPECT_FLOAT_EQ(r.w, 400);
+    EXPECT_NEAR(r.h, 135 * 400 / 1092.0, 0.01);
+    EXPECT_FLOAT_EQ(r.y + r.h, 1080);
+}
+
 TEST_F(ServicesTest, VibrationWithoutAPadAndTheGamesWindowRequests) {
     ASSERT_TRUE(engine.openScene("Night Parking Lot"));
     picture();

@@ -13,8 +13,12 @@ namespace client {
 
 void PlatformServices::frame(eng::Engine& engine, SDL_Window* window, SDL_GameController* pad, bool adShowing) {
     eng::App& app = engine.app();
-    // Whatever the game set for its own volume and pause stays; the ad only holds the sound off.
-    engine.listener().interrupted = adShowing;
+    // Whatever the game set for its own volume and pause stays; the ad only
+    // holds the sound off, and lets go of it only if it took it.
+    if (adShowing != muting_) {
+        muting_ = adShowing;
+        engine.listener().interrupted = adShowing;
+    }
     if (!started_) {
         // What the game asked before the first frame is the baseline: the
         // player's window at launch wins over the game's start-up request.

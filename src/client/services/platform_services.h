@@ -44,6 +44,7 @@ public:
 private:
     void applyScreen(eng::Engine& engine, SDL_Window* window);
     bool started_ = false;
+    bool muting_ = false;
     int vibrations_ = 0;
     int rumbles_ = 0;
     int askedW_ = 0, askedH_ = 0;  // the last resolution request seen
