@@ -73,6 +73,7 @@ public:
     std::string mesh = "box";
     Vec3 size{1, 1, 1};
     bool castShadows = true;
+    float blinkHz = 0;  // above 0: drawn only in the first half of each period of real time (indicators)
 };
 
 class SpriteRenderer : public Component {
@@ -92,6 +93,7 @@ public:
     float intensity = 1;
     float range = 10;
     float spotAngle = 60;
+    float blinkHz = 0;  // above 0: shines only in the first half of each period of real time
 };
 
 // The look of the scene's surroundings: the sky (the `sky` material's colour

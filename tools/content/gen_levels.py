@@ -1451,10 +1451,16 @@ def dress_player_bus(b, bus, lamps, night):
             if group in ("Left", "Right"):
                 M.lamp_glow(b, lamp, looks[group], [0.3, 0.2, 0.3])
                 b.s.set_pose(lamp + "/Glow", pos=[0, 0.3, out])
+                # Indicators blink about one and a half times a second, lens and light together.
+                b.s.set_fields(lamp + "/Glow", "MeshRenderer", blinkHz=1.5)
+                b.s.set_fields(lamp, "Light", blinkHz=1.5)
             else:
                 M.lamp_glow(b, lamp, looks[group], [0.3, 0.22, 0.06])
                 b.s.set_pose(lamp + "/Glow", pos=[0.2 if lamp.endswith("L") else -0.2,
                                                   0.0 if group == "Brake" else -0.35, out])
+    # The bus lights its own lamps when braking, reversing or with all indicators on, whatever drives it.
+    b.s.set_fields(bus, "VehicleController", brakeLamps=lamps["Brake"], reverseLamps=lamps["Reverse"],
+                   indicatorLamps=lamps["Left"] + lamps["Right"])
     if night:
         M.headlights(b, bus)
 
