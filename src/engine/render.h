@@ -142,6 +142,11 @@ public:
     float rate = 30;
     float speed = 3;
     float lifetime = 1.2f;
+    // Above 0: particles start anywhere within this many metres sideways of the
+    // emitter, or of the camera when `aroundCamera` is set (weather that falls
+    // wherever the player looks), instead of at the emitter's point.
+    float areaRadius = 0;
+    bool aroundCamera = false;
     void onShow() override {
         if (playOnShow) playing = true;
     }

@@ -88,6 +88,8 @@ REGISTER_COMPONENT(Particles) {
     t.field("rate", &Particles::rate);
     t.field("speed", &Particles::speed);
     t.field("lifetime", &Particles::lifetime);
+    t.field("areaRadius", &Particles::areaRadius);
+    t.field("aroundCamera", &Particles::aroundCamera);
 }
 REGISTER_COMPONENT(AudioSource) {
     t.field("clip", &AudioSource::clip);

@@ -1415,7 +1415,8 @@ def dress_environment(b, theme, segs, themed, ground_under=False, n_trees=36):
 
 def dress_particles(b):
     """The looks of the effects: falling snow, the win burst, coins, the blast."""
-    looks = {"Environment/Snow": dict(color=[1, 1, 1, 0.9], size=0.12, rate=400, speed=-2.5, lifetime=12),
+    looks = {"Environment/Snow": dict(color=[1, 1, 1, 0.9], size=0.12, rate=400, speed=-2.5, lifetime=12,
+                                      areaRadius=40, aroundCamera=True),
              "Canvas/SuccessFx": dict(color=[1.0, 0.85, 0.2, 1], size=0.35, rate=80, speed=4, lifetime=1.5),
              "Canvas/GetCoins": dict(color=[1.0, 0.80, 0.1, 1], size=0.3, rate=40, speed=3, lifetime=1.0),
              "Templates/Blast": dict(color=[1.0, 0.45, 0.1, 1], size=0.8, rate=200, speed=6, lifetime=1.2)}
