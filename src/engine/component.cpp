@@ -7,7 +7,10 @@
 
 namespace eng {
 
-Component::~Component() { token_->alive = false; }
+Component::~Component() {
+    token_->alive = false;
+    if (routines_) routines_->engine->detachRoutines(this);
+}
 
 void initComponent(Component& c, Node& n, const TypeInfo* type, std::uint32_t caps) {
     c.node_ = &n;

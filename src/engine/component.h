@@ -106,6 +106,7 @@ private:
 
     Node* node_ = nullptr;
     const TypeInfo* type_ = nullptr;
+    RoutineState* routines_ = nullptr;  // this component's routines, linked through their states
     std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
     std::uint32_t caps_ = 0;
     bool enabled_ = true;

@@ -77,10 +77,10 @@ Engine::~Engine() {
     unloadScene();
     if (!keptRoots_.empty()) destroyTrees(std::vector<Node*>(keptRoots_));
     keptRoots_.clear();
+    for (RoutineState* s : routines_) cancelChain(s);
+    routinesNeedPurge_ = true;
+    resumeDepth_ = 0;
     purgeRoutines();
-    for (auto& s : routines_)
-        if (s->h) s->h.destroy();
-    routines_.clear();
     nodes_.clear();
     if (store_) store_->commitFrame();
     if (gCurrent == this) gCurrent = previous_;

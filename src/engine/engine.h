@@ -57,8 +57,6 @@ struct BackgroundLoad {
     bool done = false;
 };
 
-struct RoutineState;
-
 class Engine {
 public:
     Engine();
@@ -202,6 +200,7 @@ public:
     RoutineHandle startRoutine(Component* owner, Routine r);
     void stopRoutine(RoutineHandle h);
     void stopRoutinesOf(Component* c);
+    void detachRoutines(Component* c);  // the component is being freed
     bool routineRunning(RoutineHandle h) const;
     void markDirty() { ++structureVersion_; }
     bool building() const { return building_ > 0; }
@@ -240,6 +239,10 @@ private:
     void rebuildLists();
     void resume(RoutineState* s);
     void purgeRoutines();
+    void track(RoutineState* s, Component* owner);
+    void untrack(RoutineState* s);
+    RoutineState* findRoutine(RoutineHandle h) const;
+    RoutineHandle handleFor(const RoutineState* s) const;
     void finishBuild(const std::vector<Node*>& newRoots);
     Node* copyTree(const Node& src, Node* parent, CopyMap& map);
     Node* copyWithPose(const Node& original, Node* parent, const Vec3* position, const Quat* rotation);
@@ -274,10 +277,17 @@ private:
     std::vector<Node*> destroyQueue_;
     std::vector<Component*> removeQueue_;
 
-    // routines
-    std::vector<std::unique_ptr<RoutineState>> routines_;
-    std::vector<RoutineState*> endOfFrameScratch_;
-    std::uint64_t nextRoutineId_ = 1;
+    // routines: their states live in their coroutine frames; this lists them
+    // in start order, and handles name a slot and its generation.
+    struct RoutineSlot {
+        RoutineState* state = nullptr;
+        std::uint32_t generation = 0;
+    };
+    std::vector<RoutineState*> routines_;
+    std::vector<RoutineSlot> routineSlots_;
+    std::vector<std::uint32_t> freeRoutineSlots_;
+    std::vector<RoutineState*> endOfFrameScratch_, deadRoutines_;
+    std::uint64_t nextRoutineOrder_ = 1;
     int resumeDepth_ = 0;
     double physicsAccumulator_ = 0;
     bool routinesNeedPurge_ = false;

@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the engine's own sources only: routine state, scratch pools and
-// the per-frame dispatch loop. Nothing outside src/engine/engine*.cpp includes it.
+// Shared by the engine's own sources only: scratch pools and the per-frame
+// dispatch loop. Nothing outside src/engine/engine*.cpp includes it.
 
 #include <cstdint>
 #include <vector>
@@ -8,21 +8,6 @@
 #include "engine/engine.h"
 
 namespace eng {
-
-struct RoutineState {
-    enum class Wait { None, Frame, Game, Real, EndOfFrame, Child };
-    Routine::Handle h;
-    Component* owner = nullptr;
-    std::uint64_t id = 0;
-    Wait wait = Wait::None;
-    double until = 0;
-    std::uint64_t waitFrame = 0;
-    RoutineState* parent = nullptr;  // waiting on this routine
-    RoutineState* child = nullptr;   // this routine waits on it
-    bool done = false;
-    bool cancelled = false;
-    bool firstStep = false;  // inside the first step of a nested start
-};
 
 namespace detail {
 

@@ -203,11 +203,8 @@ void Engine::discardBuilt(std::size_t firstNode) {
         auto& ch = nodes_[i]->children_;
         ch.erase(std::remove_if(ch.begin(), ch.end(), dying), ch.end());
     }
-    for (auto& s : routines_)
-        if (s->owner->node_->dying_) {
-            cancelChain(s.get());
-            routinesNeedPurge_ = true;
-        }
+    for (std::size_t i = firstNode; i < nodes_.size(); ++i)
+        for (auto& c : nodes_[i]->components_) stopRoutinesOf(c.get());
     purgeRoutines();
     nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(firstNode), nodes_.end());
     markDirty();

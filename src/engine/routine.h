@@ -23,13 +23,35 @@
 namespace eng {
 
 class Component;
-class Scheduler;
-struct RoutineState;
+class Engine;
+
+// The engine's bookkeeping of one started routine. It lives inside the
+// routine's coroutine frame (the promise derives from it), so resuming a
+// routine touches one block of memory; the engine lists these in start order
+// and each component links its own, so that ending a component's routines
+// visits only those. Engine use only.
+struct RoutineState {
+    enum class Wait : std::uint8_t { None, Frame, Game, Real, EndOfFrame, Child };
+    Engine* engine = nullptr;
+    Component* owner = nullptr;         // null once the owner is gone
+    RoutineState* parent = nullptr;     // waiting on this routine
+    RoutineState* child = nullptr;      // this routine waits on it
+    RoutineState* ownerPrev = nullptr;  // the owner's routines
+    RoutineState* ownerNext = nullptr;
+    double until = 0;
+    std::uint64_t waitFrame = 0;
+    std::uint64_t order = 0;  // start order
+    std::uint32_t slot = 0;   // in the engine's handle table
+    Wait wait = Wait::None;
+    bool done = false;
+    bool cancelled = false;
+    bool firstStep = false;  // inside the first step of a nested start
+    bool ended() const { return done || cancelled; }
+};
 
 class [[nodiscard]] Routine {
 public:
-    struct promise_type {
-        RoutineState* state = nullptr;
+    struct promise_type : RoutineState {
         Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
@@ -42,6 +64,7 @@ public:
         void unhandled_exception();
     };
     using Handle = std::coroutine_handle<promise_type>;
+    static Handle handleOf(RoutineState* s) { return Handle::from_promise(static_cast<promise_type&>(*s)); }
 
     Routine() = default;
     explicit Routine(Handle h) : h_(h) {}
