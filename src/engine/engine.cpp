@@ -140,7 +140,7 @@ void Engine::step(double realSeconds) {
         ++guard;
         time_.deltaTime = fixedDt;
         if (listsVersion_ != structureVersion_) rebuildLists();
-        dispatch(scratch_, physicsList_, [](Component* c) {
+        dispatch(physicsList_, listsVersion_, [](Component* c) {
             if (c->visible_ && c->started_) c->onPhysicsStep();
         });
         physics_->step(*this, fixedDt);
@@ -157,14 +157,14 @@ void Engine::step(double realSeconds) {
     // app resumed from the background
     if (app_.takeResume()) {
         if (listsVersion_ != structureVersion_) rebuildLists();
-        dispatch(scratch_, resumeList_, [](Component* c) {
+        dispatch(resumeList_, listsVersion_, [](Component* c) {
             if (c->visible_) c->onAppResume();
         });
     }
 
     // 6. per-frame callbacks
     if (listsVersion_ != structureVersion_) rebuildLists();
-    dispatch(scratch_, frameList_, [](Component* c) {
+    dispatch(frameList_, listsVersion_, [](Component* c) {
         if (c->visible_ && c->started_) c->onFrame();
     });
 
@@ -175,7 +175,7 @@ void Engine::step(double realSeconds) {
     // 8. starts of components that became ready, then late callbacks
     runStarts();
     if (listsVersion_ != structureVersion_) rebuildLists();
-    dispatch(scratch_, lateList_, [](Component* c) {
+    dispatch(lateList_, listsVersion_, [](Component* c) {
         if (c->visible_ && c->started_) c->onLateFrame();
     });
 
@@ -185,7 +185,7 @@ void Engine::step(double realSeconds) {
     // 10. drawing, overlay
     if (onDraw) onDraw(*this);
     if (listsVersion_ != structureVersion_) rebuildLists();
-    dispatch(scratch_, overlayList_, [](Component* c) {
+    dispatch(overlayList_, listsVersion_, [](Component* c) {
         if (c->visible_ && c->started_) c->onOverlay();
     });
 

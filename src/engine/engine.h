@@ -268,7 +268,6 @@ private:
     std::vector<Collider*> colliderList_;
     std::vector<RigidBody*> bodyList_;
     int inStep_ = 0;
-    std::vector<Component*> scratch_;
     std::vector<Node*> walkStack_;
     std::vector<std::vector<Node*>> nodePool_;          // scratch lists (see Lease in engine.cpp)
     std::vector<std::vector<Component*>> compPool_;

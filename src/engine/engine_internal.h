@@ -41,19 +41,23 @@ struct Lease {
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
 };
-// One callback pass over a snapshot of `list`. The components lie scattered
-// among their objects, so each visit would wait on memory; fetching a few
-// ahead lets those waits overlap.
+// One callback pass over `list` as it stands when the pass begins (what is
+// created or shown meanwhile waits for the next pass). The pass holds the
+// list's buffer; should the lists be rebuilt meanwhile, the rebuilt one is
+// kept and the held one dropped, so a pass copies nothing.
 template <class F>
-inline void dispatch(std::vector<Component*>& snapshot, const std::vector<Component*>& list, F&& call) {
-    snapshot = list;
-    Component* const* p = snapshot.data();
-    const std::size_t n = snapshot.size();
+inline void dispatch(std::vector<Component*>& list, const std::uint64_t& listsVersion, F&& call) {
+    std::vector<Component*> held;
+    held.swap(list);
+    const std::uint64_t version = listsVersion;
+    Component* const* p = held.data();
+    const std::size_t n = held.size();
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < n; ++i) {
         if (i + kAhead < n) __builtin_prefetch(p[i + kAhead]);
         call(p[i]);
     }
+    if (listsVersion == version) list.swap(held);
 }
 
 }  // namespace detail
