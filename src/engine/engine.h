@@ -18,6 +18,7 @@
 #include "engine/node.h"
 #include "engine/progress.h"
 #include "engine/routine.h"
+#include "engine/time.h"
 
 namespace eng {
 
@@ -29,17 +30,6 @@ class Sprite;
 class AudioClip;
 class Assets;
 class Physics;
-
-struct Time {
-    double gameTime = 0;   // seconds of scaled game time since start
-    double realTime = 0;   // seconds of real time since start
-    float deltaTime = 0;   // this frame's game time (capped at 1/3 s)
-    float realDeltaTime = 0;
-    float timeScale = 1;
-    float fixedDeltaTime = 0.02f;
-    float maxDeltaTime = 1.0f / 3.0f;
-    std::uint64_t frame = 0;  // frames run so far; the running frame during step()
-};
 
 // How a scene is made: a file or code.
 struct SceneSource {
@@ -233,6 +223,8 @@ private:
     void destroyTrees(const std::vector<Node*>& tops);
     void runStarts();
     void runRoutines();
+    template <bool kFetchAhead>
+    void resumeDue(std::size_t n);
     void runDelayedCalls();
     void runEndOfFrame();
     void runDestructions();

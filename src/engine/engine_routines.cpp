@@ -75,6 +75,7 @@ void Engine::runDelayedCalls() {
 
 void Engine::track(RoutineState* s, Component* owner) {
     s->engine = this;
+    s->time = &time_;
     s->owner = owner;
     s->order = nextRoutineOrder_++;
     if (freeRoutineSlots_.empty()) {
@@ -138,6 +139,7 @@ RoutineHandle Engine::startRoutine(Component* owner, Routine r) {
 void Engine::resume(RoutineState* s) {
     if (s->ended()) return;
     s->wait = RoutineState::Wait::None;
+    s->waitFrame = time_.frame;  // the waits it begins now begin in this frame
     ++resumeDepth_;
     Routine::handleOf(s).resume();
     --resumeDepth_;
@@ -219,23 +221,48 @@ void Engine::purgeRoutines() {
     dead.clear();
 }
 
-void Engine::runRoutines() {
-    // Routines started during the pass wait for a later frame.
-    std::size_t n = routines_.size();
-    constexpr std::size_t kAhead = 8;  // frames lie apart: fetch ahead
-    for (std::size_t i = 0; i < n && i < routines_.size(); ++i) {
-        if (i + kAhead < n) __builtin_prefetch(routines_[i + kAhead]);
-        RoutineState* s = routines_[i];
-        if (s->ended()) continue;
-        bool due = false;
-        switch (s->wait) {
-            case RoutineState::Wait::Frame: due = s->waitFrame < time_.frame; break;
-            case RoutineState::Wait::Game: due = s->waitFrame < time_.frame && time_.gameTime + kEps >= s->until; break;
-            case RoutineState::Wait::Real: due = s->waitFrame < time_.frame && time_.realTime + kEps >= s->until; break;
-            default: break;
+template <bool kFetchAhead>
+void Engine::resumeDue(std::size_t n) {
+    const std::uint64_t frame = time_.frame;
+    RoutineState* const* list = routines_.data();
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < n; ++i) {
+        if constexpr (kFetchAhead) {
+            // A frame's first two lines: its state and its resume point.
+            if (i + kAhead < n) {
+                const char* f = reinterpret_cast<const char*>(list[i + kAhead]);
+                __builtin_prefetch(f);
+                __builtin_prefetch(f + 64);
+            }
         }
-        if (due) resume(s);
+        RoutineState* s = list[i];
+        bool due;
+        switch (s->wait) {
+            case RoutineState::Wait::Frame: due = s->waitFrame < frame; break;
+            case RoutineState::Wait::Game: due = s->waitFrame < frame && time_.gameTime + kEps >= s->until; break;
+            case RoutineState::Wait::Real: due = s->waitFrame < frame && time_.realTime + kEps >= s->until; break;
+            default: continue;
+        }
+        if (!due || s->ended()) continue;
+        s->wait = RoutineState::Wait::None;
+        s->waitFrame = frame;
+        Routine::handleOf(s).resume();
+        list = routines_.data();
     }
+}
+
+void Engine::runRoutines() {
+    // Routines started during the pass wait for a later frame. The list only
+    // grows meanwhile: purging waits while a routine runs, and the whole pass
+    // counts as running. Up to some tens of thousands of routines the frames
+    // stream in well enough on their own; past that, fetching ahead pays.
+    const std::size_t n = routines_.size();
+    ++resumeDepth_;
+    if (n > 32768)
+        resumeDue<true>(n);
+    else
+        resumeDue<false>(n);
+    --resumeDepth_;
     purgeRoutines();
 }
 
@@ -260,6 +287,28 @@ void Engine::runEndOfFrame() {
 
 // ---------------------------------------------------------------- awaitables
 
+namespace {
+constexpr std::size_t kFrameLine = 64;
+constexpr std::size_t kPooledFrame = SlotPool::kMaxSlot;
+SlotPool& framePool(std::size_t size) {
+    static SlotPool* pools[kPooledFrame / kFrameLine] = {};
+    std::size_t k = (size + kFrameLine - 1) / kFrameLine - 1;
+    if (!pools[k]) pools[k] = new SlotPool((k + 1) * kFrameLine, kFrameLine);
+    return *pools[k];
+}
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    return size <= kPooledFrame ? framePool(size).take() : ::operator new(size);
+}
+
+void Routine::promise_type::operator delete(void* p, std::size_t size) {
+    if (size <= kPooledFrame)
+        SlotPool::free(p);
+    else
+        ::operator delete(p);
+}
+
 void Routine::promise_type::unhandled_exception() {
     Log::error("A routine threw an exception; it has been stopped");
     cancelled = true;
@@ -277,6 +326,7 @@ std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
         s->parent = nullptr;
         if (!p->ended()) {
             p->wait = RoutineState::Wait::None;
+            p->waitFrame = s->waitFrame;
             return Routine::handleOf(p);  // the parent goes on in the same frame
         }
     }
@@ -311,34 +361,10 @@ bool Routine::await_suspend(Handle parentHandle) {
     return true;
 }
 
-void WaitSeconds::await_suspend(Routine::Handle h) noexcept {
-    RoutineState* s = &h.promise();
-    Engine& e = *s->engine;
-    s->wait = RoutineState::Wait::Game;
-    s->until = e.time().gameTime + (seconds > 0 ? seconds : 0);
-    s->waitFrame = e.time().frame;
-}
-
-void WaitRealSeconds::await_suspend(Routine::Handle h) noexcept {
-    RoutineState* s = &h.promise();
-    Engine& e = *s->engine;
-    s->wait = RoutineState::Wait::Real;
-    s->until = e.time().realTime + (seconds > 0 ? seconds : 0);
-    s->waitFrame = e.time().frame;
-}
-
-void WaitFrame::await_suspend(Routine::Handle h) noexcept {
-    RoutineState* s = &h.promise();
-    Engine& e = *s->engine;
-    s->wait = RoutineState::Wait::Frame;
-    s->waitFrame = e.time().frame;
-}
-
 void WaitEndOfFrame::await_suspend(Routine::Handle h) noexcept {
     RoutineState* s = &h.promise();
     Engine& e = *s->engine;
     s->wait = RoutineState::Wait::EndOfFrame;
-    s->waitFrame = e.time().frame;
     e.endOfFrameScratch_.push_back(s);
 }
 

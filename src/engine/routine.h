@@ -17,8 +17,11 @@
 // destroyed, or when its object stops being active; its locals unwind then.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
+
+#include "engine/time.h"
 
 namespace eng {
 
@@ -33,13 +36,14 @@ class Engine;
 struct RoutineState {
     enum class Wait : std::uint8_t { None, Frame, Game, Real, EndOfFrame, Child };
     Engine* engine = nullptr;
+    const Time* time = nullptr;         // the engine's clocks
     Component* owner = nullptr;         // null once the owner is gone
     RoutineState* parent = nullptr;     // waiting on this routine
     RoutineState* child = nullptr;      // this routine waits on it
     RoutineState* ownerPrev = nullptr;  // the owner's routines
     RoutineState* ownerNext = nullptr;
     double until = 0;
-    std::uint64_t waitFrame = 0;
+    std::uint64_t waitFrame = 0;  // the frame its current step runs in (set by whoever resumes it)
     std::uint64_t order = 0;  // start order
     std::uint32_t slot = 0;   // in the engine's handle table
     Wait wait = Wait::None;
@@ -52,6 +56,10 @@ struct RoutineState {
 class [[nodiscard]] Routine {
 public:
     struct promise_type : RoutineState {
+        // Frames come from pools by size, one after another and aligned to
+        // cache lines, so that a pass over many routines walks memory in order.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p, std::size_t size);
         Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
@@ -103,7 +111,11 @@ struct RoutineHandle {
 struct WaitSeconds {
     double seconds;
     bool await_ready() noexcept { return false; }
-    void await_suspend(Routine::Handle h) noexcept;
+    void await_suspend(Routine::Handle h) noexcept {
+        RoutineState& s = h.promise();
+        s.wait = RoutineState::Wait::Game;
+        s.until = s.time->gameTime + (seconds > 0 ? seconds : 0);
+    }
     void await_resume() noexcept {}
 };
 
@@ -111,14 +123,18 @@ struct WaitSeconds {
 struct WaitRealSeconds {
     double seconds;
     bool await_ready() noexcept { return false; }
-    void await_suspend(Routine::Handle h) noexcept;
+    void await_suspend(Routine::Handle h) noexcept {
+        RoutineState& s = h.promise();
+        s.wait = RoutineState::Wait::Real;
+        s.until = s.time->realTime + (seconds > 0 ? seconds : 0);
+    }
     void await_resume() noexcept {}
 };
 
 // Until the next frame's routine pass.
 struct WaitFrame {
     bool await_ready() noexcept { return false; }
-    void await_suspend(Routine::Handle h) noexcept;
+    void await_suspend(Routine::Handle h) noexcept { h.promise().wait = RoutineState::Wait::Frame; }
     void await_resume() noexcept {}
 };
 
