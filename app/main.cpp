@@ -29,6 +29,8 @@ void usage() {
         "  --memory-store  keep progress in memory only\n"
         "  --settings FILE build settings (links, ad identifiers) as JSON\n"
         "  --quiet         do not echo the log\n"
+        "  --verbose       echo every log line (default: warnings and errors; all go to\n"
+        "                  $XDG_STATE_HOME/busgame/busgame.log)\n"
         "  --help          this text");
 }
 
@@ -41,7 +43,7 @@ std::string defaultContent() {
 
 int main(int argc, char** argv) {
     std::string script, content, storePath, settingsFile;
-    bool demo = false, memoryStore = false, quiet = false;
+    bool demo = false, memoryStore = false, quiet = false, verbose = false;
     long long frames = -1;
     double frameDuration = 1.0 / 60.0;
     for (int i = 1; i < argc; ++i) {
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
             }
         }
         else if (a == "--quiet") quiet = true;
+        else if (a == "--verbose") verbose = true;
         else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -90,7 +93,9 @@ int main(int argc, char** argv) {
         }
     }
     if (content.empty()) content = defaultContent();
-    eng::Log::setEcho(!quiet);
+    eng::Log::setEcho(!quiet, verbose ? eng::LogLevel::Info : eng::LogLevel::Warning);
+    if (std::string why = eng::Log::openFile(eng::Log::defaultDir()); !why.empty())
+        std::fprintf(stderr, "busgame: no log file: %s\n", why.c_str());
     eng::Log::setCapacity(20000);
 
     eng::Engine engine;
