@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
         engine.store().checkpoint();
         std::printf("%lld frames of %g s, scene \"%s\"\n", static_cast<long long>(engine.time().frame), frameDuration,
                     engine.sceneName().c_str());
-        return 0;
+        return engine.sceneFailedForGood() ? 1 : 0;
     }
     if (script.empty()) {
         // No window client in this build: the headless demo.
@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "FAILED %s\n", r.message.c_str());
         return 1;
     }
+    if (engine.sceneFailedForGood()) return 1;  // the error is logged already
     std::printf("%s: %d commands, %d expectations passed\n", script.c_str(), r.commands, r.expectations);
     return 0;
 }

@@ -110,6 +110,14 @@ public:
     const std::vector<std::string>& sceneHistory() const { return sceneHistory_; }
     // Reports a broken scene file: file, place and reason (also logged).
     const std::string& lastSceneError() const { return lastSceneError_; }
+    // The scene to go back to when a requested scene cannot be loaded (the
+    // game's main menu): it is requested for the next frame. When it is the
+    // one that failed, or it fails too, the engine asks the application to
+    // quit and sceneFailedForGood() turns true (the program then exits with a
+    // failure). Without one, a failed request leaves the current scene running.
+    void setFallbackScene(std::string name) { fallbackScene_ = std::move(name); }
+    const std::string& fallbackScene() const { return fallbackScene_; }
+    bool sceneFailedForGood() const { return sceneFailedForGood_; }
     // Replaces how scene files are read (set by the scene file loader).
     using FileLoader = std::function<bool(Engine&, const std::string& file, std::string& error)>;
     static void setFileLoader(FileLoader f);
@@ -214,6 +222,7 @@ private:
     friend struct WaitEndOfFrame;
 
     void carryOutSceneRequest();
+    void sceneRequestFailed(int position);
     bool loadNow(int position);
     bool replaceScene(const std::string& name, int position,
                       const std::function<bool(Engine&, std::string&)>& build, std::string& error);
@@ -245,6 +254,8 @@ private:
     int scenePos_ = -1;
     std::vector<std::string> sceneHistory_;
     std::string lastSceneError_;
+    std::string fallbackScene_;
+    bool sceneFailedForGood_ = false;
     std::optional<int> requestedScene_;
     std::shared_ptr<BackgroundLoad> background_;
     int backgroundPos_ = -1;
