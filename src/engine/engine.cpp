@@ -18,8 +18,9 @@
 // 11. end-of-frame waits resume; the progress store commits the frame.
 //
 // Lifecycle changes (show, hide, enable, create) all go through activate()
-// and Component::setEnabled. Every pass iterates a snapshot and re-checks
-// each component before calling it, so callbacks may change the tree freely.
+// and Component::setEnabled. Every pass iterates the list as it stood when the
+// pass began and re-checks each component before calling it, so callbacks may
+// change the tree freely.
 // Memory of removed components and destroyed objects is released only in
 // step 9 or on scene change, so snapshots never hold dangling pointers; for
 // the same reason openScene() called inside a frame becomes a request.
@@ -35,9 +36,16 @@
 // failed build is discarded silently and the old scene goes on. Destruction
 // is batched (destroyTrees): one pass over the objects however many roots go.
 //
-// Routines: a coroutine frame is destroyed only when no routine is running
-// (resumeDepth_ == 0); stopping a running routine marks it cancelled and it
-// is never resumed again.
+// Memory layout: components come from one pool per type and objects from one
+// pool (SlotPool), in the order they are made, so the per-frame passes walk
+// memory in order. A pass holds its list's buffer rather than copying it.
+//
+// Routines (engine_routines.cpp): a routine's state lives in its coroutine
+// frame, frames come from line-aligned pools, and each component links its
+// own routines, so ending a component's routines visits only those and
+// unloading a scene is linear in its size. A coroutine frame is destroyed
+// only when no routine is running (resumeDepth_ == 0); stopping a running
+// routine marks it cancelled and it is never resumed again.
 
 #include "engine/engine.h"
 
