@@ -149,7 +149,7 @@ void Engine::step(double realSeconds) {
         time_.deltaTime = fixedDt;
         if (listsVersion_ != structureVersion_) rebuildLists();
         dispatch(physicsList_, listsVersion_, [](Component* c) {
-            if (c->visible_ && c->started_) c->onPhysicsStep();
+            if (c->visible_ & c->started_) c->onPhysicsStep();
         });
         physics_->step(*this, fixedDt);
     }
@@ -170,10 +170,11 @@ void Engine::step(double realSeconds) {
         });
     }
 
-    // 6. per-frame callbacks
+    // 6. per-frame callbacks (the flags are tested together, one branch less
+    // in the engine's hottest loop)
     if (listsVersion_ != structureVersion_) rebuildLists();
     dispatch(frameList_, listsVersion_, [](Component* c) {
-        if (c->visible_ && c->started_) c->onFrame();
+        if (c->visible_ & c->started_) c->onFrame();
     });
 
     // 7. routines, then delayed calls
@@ -184,7 +185,7 @@ void Engine::step(double realSeconds) {
     runStarts();
     if (listsVersion_ != structureVersion_) rebuildLists();
     dispatch(lateList_, listsVersion_, [](Component* c) {
-        if (c->visible_ && c->started_) c->onLateFrame();
+        if (c->visible_ & c->started_) c->onLateFrame();
     });
 
     // 9. destructions
@@ -194,7 +195,7 @@ void Engine::step(double realSeconds) {
     if (onDraw) onDraw(*this);
     if (listsVersion_ != structureVersion_) rebuildLists();
     dispatch(overlayList_, listsVersion_, [](Component* c) {
-        if (c->visible_ && c->started_) c->onOverlay();
+        if (c->visible_ & c->started_) c->onOverlay();
     });
 
     // 11. end of frame

@@ -50,13 +50,9 @@ inline void dispatch(std::vector<Component*>& list, const std::uint64_t& listsVe
     std::vector<Component*> held;
     held.swap(list);
     const std::uint64_t version = listsVersion;
-    Component* const* p = held.data();
-    const std::size_t n = held.size();
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(p[i + kAhead]);
-        call(p[i]);
-    }
+    // Components of a type lie together in scene order, so the walk streams
+    // through memory without help.
+    for (Component* c : held) call(c);
     if (listsVersion == version) list.swap(held);
 }
 
