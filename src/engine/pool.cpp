@@ -32,6 +32,14 @@ SlotPool::SlotPool(std::size_t size, std::size_t align)
     assert(fits(size, align));
 }
 
+SlotPool::~SlotPool() {
+    assert(live_ == 0);
+    for (unsigned char* b : blocks_) {
+        BUSGAME_UNPOISON(b, kBlock);
+        ::operator delete(b, std::align_val_t{kBlock});
+    }
+}
+
 void SlotPool::addBlock() {
     auto* b = static_cast<unsigned char*>(::operator new(kBlock, std::align_val_t{kBlock}));
     new (b) BlockHead{this};

@@ -22,6 +22,7 @@ public:
     static constexpr bool fits(std::size_t size, std::size_t align) { return size <= kMaxSlot && align <= 64; }
 
     SlotPool(std::size_t size, std::size_t align);
+    ~SlotPool();  // every slot must be free by then
     SlotPool(const SlotPool&) = delete;
     SlotPool& operator=(const SlotPool&) = delete;
 
