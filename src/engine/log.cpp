@@ -4,6 +4,7 @@
 // logged every frame costs two lines however long it goes on.
 #include "engine/log.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -73,6 +74,7 @@ struct Output {
 struct LogState {
     std::vector<LogLine> lines;
     std::size_t capacity = 100000;
+    std::uint64_t written = 0;
     bool echo = false;
     LogLevel echoLeast = LogLevel::Warning;
     Output terminal;
@@ -130,6 +132,7 @@ void Log::write(LogLevel level, std::string_view text) {
     auto& s = state();
     if (s.lines.size() >= s.capacity) s.lines.erase(s.lines.begin(), s.lines.begin() + s.capacity / 2);
     s.lines.push_back({level, std::string(text)});
+    ++s.written;
     if (s.echo && level >= s.echoLeast) s.terminal.put(level, text);
     if (s.file.f) {
         s.file.put(level, text);
@@ -142,6 +145,7 @@ void Log::write(LogLevel level, std::string_view text) {
 }
 
 const std::vector<LogLine>& Log::lines() { return state().lines; }
+std::uint64_t Log::written() { return state().written; }
 void Log::clear() { state().lines.clear(); }
 void Log::setEcho(bool on, LogLevel least) {
     auto& s = state();

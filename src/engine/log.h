@@ -5,6 +5,7 @@
 // otherwise) and to a log file (every level). On those two, a line repeated
 // back to back is written once, followed by how many times it came again.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ public:
 
     // The sink: every line since the last clear(). Valid until the next write; do not keep.
     static const std::vector<LogLine>& lines();
+    // Lines written since the start, dropped and cleared ones included: the
+    // first line of lines() is number written() - lines().size().
+    static std::uint64_t written();
     static void clear();
     // True when some line at `level` (any level when omitted) equals `text` exactly.
     static bool has(std::string_view text);

@@ -88,6 +88,10 @@ REGISTER_COMPONENT(AudioSource) {
     t.field("loop", &AudioSource::loop);
     t.field("playOnShow", &AudioSource::playOnShow);
     t.field("volume", &AudioSource::volume);
+    t.field("pitch", &AudioSource::pitch);
+    t.field("spatial", &AudioSource::spatial);
+    t.field("minDistance", &AudioSource::minDistance);
+    t.field("maxDistance", &AudioSource::maxDistance);
 }
 REGISTER_COMPONENT(Canvas) { t.field("sortOrder", &Canvas::sortOrder); }
 REGISTER_COMPONENT(UiRect) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "scene/scenefile.h"
 
 using namespace eng;
@@ -15,7 +17,8 @@ using namespace enginetest;
 namespace {
 
 std::string brokenFile(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / "busgame_scene_fallback_test";
+    // One folder per process: the cases may run side by side.
+    auto dir = std::filesystem::temp_directory_path() / ("busgame_scene_fallback_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto path = dir / (name + ".json");
     std::ofstream(path, std::ios::binary) << "{\"objects\": [\n {\"id\": \"a\",\n  \"parent\": \"nobody\"}]}";
@@ -63,6 +66,7 @@ TEST_P(SceneFallback, AFailedRequestGoesBackOrQuits) {
     std::string file = std::string(c.request) == "Level" ? level : menu;
     EXPECT_TRUE(Log::has(LogLevel::Error, "Scene \"" + std::string(c.request) + "\" could not be loaded: " + file +
                                               ":3: /objects/0/parent: unknown object id \"nobody\""));
+    std::filesystem::remove_all(std::filesystem::path(level).parent_path());
 }
 
 INSTANTIATE_TEST_SUITE_P(

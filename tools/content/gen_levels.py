@@ -241,7 +241,7 @@ def templates(b):
     b.comp("Templates/WreckCam", "CameraRotate", rotateSpeed=20)
     b.node("Templates/Blast")
     b.comp("Templates/Blast", "Particles")
-    b.comp("Templates/Blast", "AudioSource", clip="sfx/explosion", playOnShow=True)
+    b.comp("Templates/Blast", "AudioSource", clip="sfx/explosion", playOnShow=True, spatial=True, minDistance=25)
 
 
 def bus_lamps(b, bus):
@@ -334,12 +334,15 @@ def message_panel(b):
 
 def narrator(b):
     b.node("SoundManager")
-    for n, clip, loop in (("Voice", None, False), ("Background", "music/ambience", True),
-                          ("Footsteps", "sfx/footsteps", True)):
+    # The soldiers' footsteps last one walk to or from the bus; nothing stops them.
+    for n, clip, loop, volume in (("Voice", None, False, 1), ("Background", "music/ambience", True, 0.6),
+                                  ("Footsteps", "sfx/footsteps", False, 0.7)):
         b.node("SoundManager/" + n)
         fields = {"loop": loop}
         if clip:
             fields["clip"] = clip
+        if volume != 1:
+            fields["volume"] = volume
         b.comp("SoundManager/" + n, "AudioSource", **fields)
     b.comp("SoundManager", "GamePlay_Sound_Manager",
            StartMsg="voice/start", PickSoldier="voice/pick", GotoDropLocation="voice/goto_drop",
@@ -641,6 +644,9 @@ def build_parking(stem, data):
     ggo_scene_head(b)
     if mode["older"]:
         older_scene_parts(b)
+    else:
+        b.node("Music")
+        b.comp("Music", "AudioSource", clip="music/level", loop=True, playOnShow=True, volume=0.7)
     environment(b, mode["theme"], mode["textures"])
     bus, lamps, end_cam = player_bus(b, levels[0]["start"], career=False)
     follow_camera(b, target=bus)

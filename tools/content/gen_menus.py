@@ -434,6 +434,8 @@ def build_main_menu(out):
     b.node("AudioSettings")
     b.comp("AudioSettings", "SoundManager")
     click_sound(b)
+    b.node("Music")
+    b.comp("Music", "AudioSource", clip="music/menu", loop=True, playOnShow=True, volume=0.7)
     daily_rewards(b)
     env, cars = menu_environment(b)
     b.node("MenuCamera", tag="MainCamera", pos=[0, 4, -12], rot=[10, 0, 0])
