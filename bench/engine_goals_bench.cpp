@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <coroutine>
@@ -55,16 +56,25 @@ namespace {
 using namespace eng;
 using Clock = std::chrono::steady_clock;
 
-// Best of several timed rounds of `fn`, in ns per call: the least disturbed
-// figure, as the benchmark library's own one is over many iterations.
-template <class F>
-double bestNs(F&& fn, int calls) {
-    double best = 1e300;
-    for (int round = 0; round < 7; ++round) {
-        auto t0 = Clock::now();
-        for (int i = 0; i < calls; ++i) fn();
-        double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / calls;
-        best = std::min(best, ns);
+// Best of several timed rounds of each of `fns`, in ns per call: the least
+// disturbed figure, as the benchmark library's own one is over many
+// iterations. The rounds alternate between the functions, so that a baseline
+// and the engine are timed under the same conditions (the machine is shared,
+// and a busy neighbour slows an indirect-call loop by a third).
+template <class... F>
+std::array<double, sizeof...(F)> bestNs(int calls, F&&... fns) {
+    std::array<double, sizeof...(F)> best;
+    best.fill(1e300);
+    for (int round = 0; round < 15; ++round) {
+        std::size_t k = 0;
+        auto time = [&](auto& fn) {
+            auto t0 = Clock::now();
+            for (int i = 0; i < calls; ++i) fn();
+            double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / calls;
+            best[k] = std::min(best[k], ns);
+            ++k;
+        };
+        (time(fns), ...);
     }
     return best;
 }
@@ -143,9 +153,8 @@ void BM_FrameCallbacks(benchmark::State& state) {
     for (auto _ : state) e.step(1.0 / 60);
     BareObjects packed(n);
     BareObjects scattered(n, true);
-    double base = bestNs([&] { packed.frame(); }, callsFor(n));
-    double baseScattered = bestNs([&] { scattered.frame(); }, callsFor(n));
-    double eng = bestNs([&] { e.step(1.0 / 60); }, callsFor(n));
+    auto [base, baseScattered, eng] = bestNs(callsFor(n), [&] { packed.frame(); }, [&] { scattered.frame(); },
+                                             [&] { e.step(1.0 / 60); });
     state.counters["engineNs"] = eng;
     // The goal's baseline: the same call over packed objects.
     state.counters["baseNs"] = base;
@@ -225,8 +234,7 @@ void BM_RoutinesWaitingAFrame(benchmark::State& state) {
     if (e.routineCount() != static_cast<std::size_t>(n)) state.SkipWithError("routines did not start");
     for (auto _ : state) e.step(1.0 / 60);
     BareHandles bare(n);
-    double base = bestNs([&] { bare.frame(); }, callsFor(n));
-    double eng = bestNs([&] { e.step(1.0 / 60); }, callsFor(n));
+    auto [base, eng] = bestNs(callsFor(n), [&] { bare.frame(); }, [&] { e.step(1.0 / 60); });
     state.counters["engineNs"] = eng;
     state.counters["baseNs"] = base;
     state.counters["ratio"] = eng / base;
@@ -389,8 +397,7 @@ void BM_TriggerBoxes(benchmark::State& state) {
             for (Vec3& v : vel) v = v * -1.0f;
     };
     int calls = callsFor(n * 10);
-    double base = bestNs(gridStep, calls);
-    double eng = bestNs(engineStep, calls);
+    auto [base, eng] = bestNs(calls, gridStep, engineStep);
     state.counters["gridPairs"] = static_cast<double>(grid.pairs.size());
     state.counters["engineNs"] = eng;
     state.counters["baseNs"] = base;
