@@ -20,9 +20,12 @@ constexpr long kRotateBytes = 4L * 1024 * 1024;  // a run's file past this is ro
 
 const char* prefix(LogLevel l) {
     switch (l) {
-        case LogLevel::Info: return "[info] ";
-        case LogLevel::Warning: return "[warning] ";
-        case LogLevel::Error: return "[error] ";
+        case LogLevel::Info:
+            return "[info] ";
+        case LogLevel::Warning:
+            return "[warning] ";
+        case LogLevel::Error:
+            return "[error] ";
     }
     return "";
 }
@@ -50,8 +53,8 @@ struct Output {
     }
     void endRun() {
         if (f && repeats > 0) {
-            std::string note = "(the line above came " + std::to_string(repeats) + " more time" +
-                               (repeats == 1 ? "" : "s") + ")";
+            std::string note =
+                "(the line above came " + std::to_string(repeats) + " more time" + (repeats == 1 ? "" : "s") + ")";
             raw(lastLevel, note);
         }
         repeats = 0;
@@ -106,7 +109,8 @@ void rotate(const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::remove(numbered(dir, kKeptFiles), ec);
     for (int i = kKeptFiles - 1; i >= 0; --i)
-        if (std::filesystem::exists(numbered(dir, i), ec)) std::filesystem::rename(numbered(dir, i), numbered(dir, i + 1), ec);
+        if (std::filesystem::exists(numbered(dir, i), ec))
+            std::filesystem::rename(numbered(dir, i), numbered(dir, i + 1), ec);
 }
 
 std::string openIn(LogState& s, const std::string& dir) {

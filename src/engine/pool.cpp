@@ -36,12 +36,12 @@ SlotPool::~SlotPool() {
     assert(live_ == 0);
     for (unsigned char* b : blocks_) {
         BUSGAME_UNPOISON(b, kBlock);
-        ::operator delete(b, std::align_val_t{kBlock});
+        ::operator delete (b, std::align_val_t{kBlock});
     }
 }
 
 void SlotPool::addBlock() {
-    auto* b = static_cast<unsigned char*>(::operator new(kBlock, std::align_val_t{kBlock}));
+    auto* b = static_cast<unsigned char*>(::operator new (kBlock, std::align_val_t{kBlock}));
     new (b) BlockHead{this};
     BUSGAME_POISON(b + first_, kBlock - first_);
     blocks_.push_back(b);

@@ -48,8 +48,8 @@ private:
     std::size_t block_ = 0;  // block being carved, when carving_
     bool carving_ = false;
     unsigned char* next_ = nullptr;
-    std::size_t left_ = 0;  // slots left to carve in it
-    std::vector<void*> free_;     // sorted high to low when sorted_
+    std::size_t left_ = 0;     // slots left to carve in it
+    std::vector<void*> free_;  // sorted high to low when sorted_
     bool sorted_ = true;
     std::size_t live_ = 0;
 };

@@ -44,8 +44,8 @@ struct RoutineState {
     RoutineState* ownerNext = nullptr;
     double until = 0;
     std::uint64_t waitFrame = 0;  // the frame its current step runs in (set by whoever resumes it)
-    std::uint64_t order = 0;  // start order
-    std::uint32_t slot = 0;   // in the engine's handle table
+    std::uint64_t order = 0;      // start order
+    std::uint32_t slot = 0;       // in the engine's handle table
     Wait wait = Wait::None;
     bool done = false;
     bool cancelled = false;

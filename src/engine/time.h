@@ -6,9 +6,9 @@
 namespace eng {
 
 struct Time {
-    double gameTime = 0;   // seconds of scaled game time since start
-    double realTime = 0;   // seconds of real time since start
-    float deltaTime = 0;   // this frame's game time (capped at 1/3 s)
+    double gameTime = 0;  // seconds of scaled game time since start
+    double realTime = 0;  // seconds of real time since start
+    float deltaTime = 0;  // this frame's game time (capped at 1/3 s)
     float realDeltaTime = 0;
     float timeScale = 1;
     float fixedDeltaTime = 0.02f;

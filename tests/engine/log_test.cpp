@@ -1,16 +1,15 @@
 // The log's outputs: the terminal shows warnings and errors, the file every
 // line, both fold back-to-back repeats; the sink keeps every line whatever
 // the outputs do; log files rotate, a few kept.
+#include "engine/log.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <unistd.h>
-
-#include "engine/log.h"
 
 using namespace eng;
 namespace fs = std::filesystem;

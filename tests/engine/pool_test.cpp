@@ -1,13 +1,14 @@
 // Slot pools: objects of one kind made one after another lie one after
 // another, freed places are taken again lowest first, and a pool emptied
 // starts again from its beginning, so a new scene is laid out in its order.
+#include "engine/pool.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/pool.h"
 
 using namespace eng;
 

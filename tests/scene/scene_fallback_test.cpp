@@ -2,13 +2,12 @@
 // place, then back to the fallback scene (the game's main menu); when that is
 // what failed, the application is asked to quit and the failure is kept for
 // the program's exit status.
-#include "engine/engine_world.h"
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
+#include "engine/engine_world.h"
 #include "scene/scenefile.h"
 
 using namespace eng;
@@ -33,9 +32,9 @@ int errors() {
 
 struct FallbackCase {
     const char* name;
-    const char* fallback;     // "" for none
-    const char* request;      // the scene asked for
-    const char* endsOn;       // the scene running two frames later
+    const char* fallback;  // "" for none
+    const char* request;   // the scene asked for
+    const char* endsOn;    // the scene running two frames later
     bool failedForGood;
     int errorLines;
 };
@@ -69,10 +68,10 @@ TEST_P(SceneFallback, AFailedRequestGoesBackOrQuits) {
     std::filesystem::remove_all(std::filesystem::path(level).parent_path());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SceneFallback,
-    ::testing::Values(FallbackCase{"backToTheMenu", "Menu", "Level", "Menu", false, 1},
-                      FallbackCase{"noFallbackStays", "", "Level", "Loading", false, 1},
-                      FallbackCase{"theMenuItselfFailed", "BrokenMenu", "BrokenMenu", "Loading", true, 1},
-                      FallbackCase{"theMenuFailsToo", "BrokenMenu", "Level", "Loading", true, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SceneFallback,
+                         ::testing::Values(FallbackCase{"backToTheMenu", "Menu", "Level", "Menu", false, 1},
+                                           FallbackCase{"noFallbackStays", "", "Level", "Loading", false, 1},
+                                           FallbackCase{"theMenuItselfFailed", "BrokenMenu", "BrokenMenu", "Loading",
+                                                        true, 1},
+                                           FallbackCase{"theMenuFailsToo", "BrokenMenu", "Level", "Loading", true, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
