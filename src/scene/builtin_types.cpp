@@ -25,8 +25,12 @@ REGISTER_COMPONENT(MeshCollider) {
     t.base<Collider>();
     t.field("size", &MeshCollider::size);
 }
+REGISTER_COMPONENT(PlaneCollider) { t.base<Collider>(); }
 REGISTER_COMPONENT(RigidBody) {
     t.field("velocity", &RigidBody::velocity);
+    t.field("mass", &RigidBody::mass);
+    t.field("drag", &RigidBody::drag);
+    t.field("angularDrag", &RigidBody::angularDrag);
     t.property("isKinematic", [](RigidBody& b, const FieldValue& v, LoadContext& ctx) {
         bool k = false;
         if (!FieldCodec<bool>::read(v, k, ctx)) return false;
@@ -47,7 +51,7 @@ REGISTER_COMPONENT(SpriteRenderer) {
 REGISTER_COMPONENT(Light) {
     t.field("color", &Light::color);
     t.field("intensity", &Light::intensity);
-    t.field("kind", &Light::kind);
+    t.field("kind", &Light::kind, Light::Directional, Light::Spot);
     t.field("range", &Light::range);
     t.field("spotAngle", &Light::spotAngle);
 }

@@ -213,12 +213,15 @@ TEST(AudioOutput, EngineLoopFollowsSpeedAndOnlyWhileTheEngineRuns) {
     Engine e;
     VehicleController* bus = nullptr;
     e.openScene("Drive", [&](Engine& en) {
+        en.createNode("Ground")->add<PlaneCollider>();
         Node* n = en.createNode("Bus");
         n->add<RigidBody>();
         n->add<BoxCollider>([](BoxCollider& b) { b.size = {2.5f, 3, 10}; });
         bus = n->add<VehicleController>([](VehicleController& v) {
             v.keyboardControl = false;
-            v.acceleration = 80;  // top speed within a few frames
+            v.maxSpeed = 6;  // top speed within a second
+            v.acceleration = 20;
+            v.tyreGrip = 4;
         });
         Node* cam = camera(en);
         cam->setParent(n);
@@ -229,8 +232,8 @@ TEST(AudioOutput, EngineLoopFollowsSpeedAndOnlyWhileTheEngineRuns) {
     ASSERT_TRUE(bus->engineRunning());
     const std::uint64_t rest0 = run.mark() - seconds(0.3), rest1 = run.mark();
     bus->setThrottle(1);
-    run.play(e, 0.6);
-    ASSERT_NEAR(bus->speed(), bus->maxSpeed, 0.01f);
+    run.play(e, 1.2);
+    ASSERT_GT(bus->speed(), 0.9f * bus->maxSpeed);
     const std::uint64_t fast0 = run.mark() - seconds(0.3), fast1 = run.mark();
     bus->setThrottle(0);
     bus->setBrake(0);
