@@ -51,7 +51,7 @@ REGISTER_COMPONENT(SpriteRenderer) {
 REGISTER_COMPONENT(Light) {
     t.field("color", &Light::color);
     t.field("intensity", &Light::intensity);
-    t.field("kind", &Light::kind);
+    t.field("kind", &Light::kind, Light::Directional, Light::Spot);
     t.field("range", &Light::range);
     t.field("spotAngle", &Light::spotAngle);
 }
