@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs what is missing, builds the game and starts it.
+# Installs what is missing, builds the game and opens its window (the headless
+# demo when there is no display).
 set -e
 cd "$(dirname "$0")"
 tools/install-deps.sh

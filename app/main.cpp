@@ -1,12 +1,14 @@
-// The game program: parses options, opens the progress store, starts the
-// engine on the scene list at build position 0 and runs it headless — a
-// playtest script, the demo, or the demo by default when there is no window.
+// The game program: parses options, opens the progress store, and plays the
+// scene list from build position 0 in the window, or headless (a playtest
+// script, the demo, a number of frames; the demo when there is no display).
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "store/store.h"
 #include "engine/engine.h"
@@ -19,6 +21,9 @@
 #include "progress/SceneList.h"
 #ifdef BUSGAME_WITH_AUDIO
 #include "client/audio/sound_along.h"
+#endif
+#ifdef BUSGAME_HAS_CLIENT
+#include "client/window_client.h"
 #endif
 
 namespace {
@@ -40,6 +45,12 @@ void usage() {
         "  --quiet         do not echo the log\n"
         "  --verbose       echo every log line (default: warnings and errors; all go to\n"
         "                  $XDG_STATE_HOME/busgame/busgame.log)\n"
+        "  --headless      never open a window\n"
+        "  --window        open the window even with --script or --frames (scripts then draw every frame)\n"
+        "  --screenshot FRAME:FILE  write the picture of that frame to a PNG file (repeatable; opens the window)\n"
+        "  --benchmark-frames N  run N frames unpaced in the window and print the frame rate and its split\n"
+        "  --scene NAME    start the window on that scene instead of the first one\n"
+        "  --size WxH      the window's size in pixels (default 1280x720)\n"
         "  --help          this text");
 }
 
@@ -53,8 +64,13 @@ std::string defaultContent() {
 int main(int argc, char** argv) {
     std::string script, content, storePath, settingsFile, recordFile;
     bool demo = false, memoryStore = false, quiet = false, verbose = false, offline = false, sound = false;
-    long long frames = -1;
+    bool headless = false, window = false;
+    long long frames = -1, benchmarkFrames = -1;
+    std::vector<std::pair<long long, std::string>> screenshots;
+    std::string startScene;
+    int windowW = 1280, windowH = 720;
     double frameDuration = 1.0 / 60.0;
+    bool frameDurationSet = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -84,6 +100,7 @@ int main(int argc, char** argv) {
             } else {
                 ok = ok && d > 0 && d <= 1.0;
                 frameDuration = d;
+                frameDurationSet = true;
             }
             if (!ok) {
                 std::fprintf(stderr, "busgame: %s needs %s, not \"%s\"\n", a.c_str(),
@@ -95,6 +112,36 @@ int main(int argc, char** argv) {
         else if (a == "--quiet") quiet = true;
         else if (a == "--verbose") verbose = true;
         else if (a == "--sound") sound = true;
+        else if (a == "--headless") headless = true;
+        else if (a == "--window") window = true;
+        else if (a == "--scene") value(startScene);
+        else if (a == "--size") {
+            std::string v;
+            value(v);
+            if (std::sscanf(v.c_str(), "%dx%d", &windowW, &windowH) != 2 || windowW < 160 || windowH < 120 ||
+                windowW > 16384 || windowH > 16384) {
+                std::fprintf(stderr, "busgame: --size needs WIDTHxHEIGHT in pixels, not \"%s\"\n", v.c_str());
+                return 2;
+            }
+        }
+        else if (a == "--screenshot" || a == "--benchmark-frames") {
+            std::string v;
+            value(v);
+            std::string number = a == "--screenshot" ? v.substr(0, v.find(':')) : v;
+            char* end = nullptr;
+            long long n = std::strtoll(number.c_str(), &end, 10);
+            bool ok = !number.empty() && end && *end == '\0' && n >= 0 && n <= 1000000000;
+            if (a == "--screenshot") ok = ok && v.find(':') != std::string::npos && v.find(':') + 1 < v.size();
+            if (!ok) {
+                std::fprintf(stderr, "busgame: %s needs %s, not \"%s\"\n", a.c_str(),
+                             a == "--screenshot" ? "FRAME:FILE" : "a whole number of frames", v.c_str());
+                return 2;
+            }
+            if (a == "--screenshot")
+                screenshots.emplace_back(n, v.substr(v.find(':') + 1));
+            else
+                benchmarkFrames = n;
+        }
         else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -145,8 +192,6 @@ int main(int argc, char** argv) {
     };
     eng::registerSceneFileLoader();
     game::addGameScenes(engine, content);
-    if (frames < 0 && script.empty()) demo = true;
-    if (demo) script = content + "/demo.play";
     eng::SessionRecorder recorder;
     if (!recordFile.empty()) {
         std::string error;
@@ -155,6 +200,35 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+
+    // The window: for play (no script, demo or frame count), or when asked.
+    const bool wantWindow = !headless && (window || !screenshots.empty() || benchmarkFrames >= 0 ||
+                                          (script.empty() && !demo && frames < 0));
+#ifdef BUSGAME_HAS_CLIENT
+    if (wantWindow && !demo) {
+        client::WindowOptions wo;
+        wo.frames = frames;
+        wo.frameDuration = frameDurationSet ? frameDuration : 0;
+        wo.screenshots = screenshots;
+        wo.benchmarkFrames = benchmarkFrames;
+        wo.script = script;
+        wo.scene = startScene;
+        wo.width = windowW;
+        wo.height = windowH;
+        int rc = client::runWindow(engine, wo);
+        if (rc != client::kNoWindow) {
+            recorder.finish();
+            const bool ok = saved();
+            return rc != 0 ? rc : ok ? 0 : 1;
+        }
+        std::fprintf(stderr, "busgame: running headless instead\n");
+    }
+#else
+    if (wantWindow && (window || !screenshots.empty() || benchmarkFrames >= 0))
+        std::fprintf(stderr, "busgame: this build has no window client (SDL2 or OpenGL was missing); running headless\n");
+#endif
+    if (frames < 0 && script.empty()) demo = true;
+    if (demo) script = content + "/demo.play";
     const bool session = !script.empty() && eng::PlaytestRunner::isSessionFile(script);
     if (!session && !engine.openScene(0)) {
         std::fprintf(stderr, "busgame: the first scene could not be opened: %s\n", engine.lastSceneError().c_str());

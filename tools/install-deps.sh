@@ -3,7 +3,7 @@
 set -e
 PKGS="build-essential cmake pkg-config libsqlite3-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev \
       libsdl2-dev libsdl2-mixer-dev libgl-dev libegl-dev libgl1-mesa-dri mesa-utils libstb-dev libglm-dev \
-      libimgui-dev fonts-dejavu-core libbullet-dev espeak-ng sox xvfb xauth xdotool clang-14 libclang-rt-14-dev"
+      libimgui-dev fonts-dejavu-core libbullet-dev espeak-ng sox xvfb xauth xdotool python3 clang-14 libclang-rt-14-dev"
 missing=""
 for p in $PKGS; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

@@ -73,7 +73,12 @@ void Input::setTouches(std::vector<Touch> touches) {
     touchesQueued_ = true;
 }
 
+void Input::setAxis(Axis a, float value) {
+    nextAxes_[static_cast<int>(a)] = value == value ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+}
+
 void Input::beginFrame() {
+    std::memcpy(axes_, nextAxes_, sizeof(axes_));
     std::memset(down_, 0, sizeof(down_));
     std::memset(up_, 0, sizeof(up_));
     primaryDown_ = false;

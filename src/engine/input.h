@@ -31,6 +31,9 @@ enum class Key {
 Key keyFromName(const std::string& name);
 const char* keyName(Key k);
 
+// Analog controls (a pad's stick), -1 .. 1; 0 when nothing moves them.
+enum class Axis { Steer, Count };
+
 enum class TouchPhase { Began, Moved, Stationary, Ended };
 
 struct Touch {
@@ -53,6 +56,7 @@ public:
     bool primaryWentDown() const { return primaryDown_; }
     bool primaryHeld() const { return primaryHeld_; }
     Vec2 pointerPosition() const { return pointer_; }
+    float axis(Axis a) const { return axes_[static_cast<int>(a)]; }
 
     // ---- what drivers call between frames ----
     void pressKey(Key k);
@@ -65,6 +69,9 @@ public:
     void tap(Vec2 at = {});
     // Fingers for the next frame (replaces the previous set; empty lifts all).
     void setTouches(std::vector<Touch> touches);
+    // An analog control's position from the next frame on, held until set
+    // again (clamped to -1 .. 1; not a number reads as 0).
+    void setAxis(Axis a, float value);
 
     // Engine: makes queued events current (step 4 of the frame).
     void beginFrame();
@@ -87,6 +94,8 @@ private:
     bool primaryDown_ = false;
     bool primaryHeld_ = false;
     Vec2 pointer_;
+    float axes_[static_cast<int>(Axis::Count)] = {};
+    float nextAxes_[static_cast<int>(Axis::Count)] = {};
 };
 
 }  // namespace eng

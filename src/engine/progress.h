@@ -66,6 +66,8 @@ public:
     // Every key with its value, in key order (tools, the overlay, recordings).
     const std::map<std::string, StoreValue>& values() const { return values_; }
     void deleteKey(const std::string& key);
+    // Every key and its value, in key order (debug views). Valid until the next write.
+    const std::map<std::string, StoreValue>& all() const { return values_; }
 
     // Commits the writes made since the last commit in one transaction. The
     // engine calls it at the end of every frame; a frame without writes costs

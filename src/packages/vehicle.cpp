@@ -117,13 +117,14 @@ void VehicleController::onFrame() {
     bool left = in.keyHeld(Key::A) || in.keyHeld(Key::Left);
     bool right = in.keyHeld(Key::D) || in.keyHeld(Key::Right);
     bool hand = in.keyHeld(Key::Space);
-    bool any = fwd || back || left || right || hand;
+    const float stick = in.axis(Axis::Steer);  // a pad steers in proportion
+    bool any = fwd || back || left || right || hand || stick != 0;
     if (any) {
         autopilot_ = false;
         keyDriving_ = true;
         reverse_ = back && !fwd;
         throttle_ = (fwd || back) ? 1.0f : 0.0f;
-        steer_ = (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f);
+        steer_ = left || right ? (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f) : stick;
         brake_ = 0;
         handbrake_ = hand;
     } else if (keyDriving_) {
@@ -455,12 +456,20 @@ void FollowCamera::onLateFrame() {
         }
         t = found_.get();
     }
+    if (engine().input().keyWentDown(Key::C)) view = (view + 1) % 3;
     if (!t) return;
     Vec3 back = t->forward();
     back.y = 0;
     back = back.normalized();
-    Vec3 want = t->position() - back * distance + Vec3{0, height, 0};
     Node& n = node();
+    if (view == DriverSeat) {
+        // Over the dashboard, looking down the road; a seat does not lag.
+        n.setPosition(t->position() + back * 4.6f + Vec3{0, 2.6f, 0});
+        n.lookAt(t->position() + back * 30.0f + Vec3{0, 1.2f, 0});
+        return;
+    }
+    Vec3 want = view == Above ? t->position() - back * 3.0f + Vec3{0, 32, 0}
+                              : t->position() - back * distance + Vec3{0, height, 0};
     float dt = engine().time().realDeltaTime;
     float k = damping > 0 ? clamp01(damping * dt) : 1.0f;
     n.setPosition(Vec3::lerp(n.position(), want, k));
@@ -509,6 +518,7 @@ REGISTER_COMPONENT(FollowCamera) {
     t.field("height", &FollowCamera::height);
     t.field("distance", &FollowCamera::distance);
     t.field("damping", &FollowCamera::damping);
+    t.field("view", &FollowCamera::view);
     t.op("SetHeight", &FollowCamera::SetHeight);
 }
 

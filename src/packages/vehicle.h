@@ -186,6 +186,10 @@ public:
     float height = 10;    // above the target
     float distance = 16;  // behind the target
     float damping = 6;    // per second; 0 snaps
+    // The player's view while this camera drives: behind and above, the
+    // driver's seat, or from above; C cycles them.
+    enum View { Behind = 0, DriverSeat = 1, Above = 2 };
+    int view = Behind;
     void SetHeight(float h) { height = h; }
     void onLateFrame() override;
 

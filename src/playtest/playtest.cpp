@@ -786,6 +786,15 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
         }
         return true;
     }
+    if (cmd == "screenshot") {
+        if (!need(2, "screenshot FILE")) return false;
+        std::string file = unquote(join(w, 1));
+        if (!onScreenshot) {
+            Log::info("playtest: no picture for " + file + " (no window)");
+            return true;
+        }
+        return onScreenshot(file, error);
+    }
     if (cmd == "hide" || cmd == "show") {
         if (!need(2, "hide PATH | show PATH")) return false;
         std::string path = unquote(join(w, 1));

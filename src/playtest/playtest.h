@@ -33,6 +33,10 @@ public:
     // of the line; return false and fill `error` to fail the script.
     using Extension = std::function<bool(Engine&, const std::vector<std::string>& words, std::string& error)>;
     void addCommand(const std::string& name, Extension fn);
+    // Writes the picture on screen to a PNG file for "screenshot FILE"; set
+    // by the window client. Unset (headless), the command logs that there is
+    // no picture and the script goes on.
+    std::function<bool(const std::string& file, std::string& error)> onScreenshot;
 
     PlaytestResult runFile(const std::string& path);
     PlaytestResult runText(const std::string& text, const std::string& name = "<script>");

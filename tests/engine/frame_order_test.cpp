@@ -95,6 +95,24 @@ TEST(EngineFrame, RunsItsStepsInOrder) {
     EXPECT_EQ(trace(), want);
 }
 
+TEST(EngineFrame, AnAxisTakesEffectNextFrameAndStaysUntilSetAgain) {
+    World w;
+    w.open([](Engine&) {});
+    Input& in = w.e.input();
+    in.setAxis(Axis::Steer, -0.4f);
+    EXPECT_EQ(in.axis(Axis::Steer), 0.0f);  // queued until the next frame
+    w.step();
+    EXPECT_FLOAT_EQ(in.axis(Axis::Steer), -0.4f);
+    w.step();
+    EXPECT_FLOAT_EQ(in.axis(Axis::Steer), -0.4f);
+    struct Case { float in, out; };
+    for (Case c : {Case{3, 1}, Case{-7, -1}, Case{std::nanf(""), 0}, Case{0, 0}}) {
+        in.setAxis(Axis::Steer, c.in);
+        w.step();
+        EXPECT_EQ(in.axis(Axis::Steer), c.out) << c.in;
+    }
+}
+
 TEST(EngineFrame, InputWentDownHoldsForExactlyOneFrame) {
     World w;
     w.open([](Engine&) {});

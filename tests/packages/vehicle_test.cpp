@@ -387,3 +387,31 @@ TEST(VehicleController, LampsFollowBrakingReversingAndTheIndicators) {
     w.run(0.1);
     EXPECT_FALSE(hazard->shown());
 }
+
+TEST(FollowCamera, CKeyCyclesBehindDriverSeatAndAboveViews) {
+    Node* cam = nullptr;
+    FollowCamera* fc = nullptr;
+    VehicleWorld w(true, [&](Engine& en) {
+        cam = en.createNode("cam");
+        fc = cam->add<FollowCamera>([](FollowCamera& f) { f.damping = 0; });
+    });
+    w.e.stepFrames(2, 0.02);
+    auto rel = [&] { return cam->position() - w.bus->position(); };
+    // Behind and above: the camera sits at -z, `height` up.
+    EXPECT_LT(rel().z, -10);
+    EXPECT_NEAR(rel().y, fc->height, 0.5);
+    w.e.input().tapKey(Key::C);
+    w.e.stepFrames(2, 0.02);
+    EXPECT_EQ(fc->view, FollowCamera::DriverSeat);
+    EXPECT_GT(rel().z, 3) << "in the front of the bus";
+    EXPECT_LT(rel().y, 4);
+    EXPECT_GT(cam->forward().z, 0.9f) << "looking down the road";
+    w.e.input().tapKey(Key::C);
+    w.e.stepFrames(2, 0.02);
+    EXPECT_EQ(fc->view, FollowCamera::Above);
+    EXPECT_GT(rel().y, 25);
+    EXPECT_LT(cam->forward().y, -0.9f) << "looking down on the bus and its bay";
+    w.e.input().tapKey(Key::C);
+    w.e.stepFrames(2, 0.02);
+    EXPECT_EQ(fc->view, FollowCamera::Behind);
+}
