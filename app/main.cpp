@@ -43,6 +43,8 @@ void usage() {
         "  --record FILE   write the session as a playtest script that replays it (docs/playtest.md)\n"
         "  --sound         play the sound through the audio device, frames held to real time\n"
         "  --quiet         do not echo the log\n"
+        "  --verbose       echo every log line (default: warnings and errors; all go to\n"
+        "                  $XDG_STATE_HOME/busgame/busgame.log)\n"
         "  --headless      never open a window\n"
         "  --window        open the window even with --script or --frames (scripts then draw every frame)\n"
         "  --screenshot FRAME:FILE  write the picture of that frame to a PNG file (repeatable; opens the window)\n"
@@ -61,7 +63,7 @@ std::string defaultContent() {
 
 int main(int argc, char** argv) {
     std::string script, content, storePath, settingsFile, recordFile;
-    bool demo = false, memoryStore = false, quiet = false, offline = false, sound = false;
+    bool demo = false, memoryStore = false, quiet = false, verbose = false, offline = false, sound = false;
     bool headless = false, window = false;
     long long frames = -1, benchmarkFrames = -1;
     std::vector<std::pair<long long, std::string>> screenshots;
@@ -108,6 +110,7 @@ int main(int argc, char** argv) {
             }
         }
         else if (a == "--quiet") quiet = true;
+        else if (a == "--verbose") verbose = true;
         else if (a == "--sound") sound = true;
         else if (a == "--headless") headless = true;
         else if (a == "--window") window = true;
@@ -149,7 +152,9 @@ int main(int argc, char** argv) {
         }
     }
     if (content.empty()) content = defaultContent();
-    eng::Log::setEcho(!quiet);
+    eng::Log::setEcho(!quiet, verbose ? eng::LogLevel::Info : eng::LogLevel::Warning);
+    if (std::string why = eng::Log::openFile(eng::Log::defaultDir()); !why.empty())
+        std::fprintf(stderr, "busgame: no log file: %s\n", why.c_str());
     eng::Log::setCapacity(20000);
 
     eng::Engine engine;
@@ -237,7 +242,7 @@ int main(int argc, char** argv) {
         const bool ok = saved();
         std::printf("%lld frames of %g s, scene \"%s\"\n", static_cast<long long>(engine.time().frame), frameDuration,
                     engine.sceneName().c_str());
-        return ok ? 0 : 1;
+        return ok && !engine.sceneFailedForGood() ? 0 : 1;
     }
     eng::PlaytestRunner runner(engine);
     runner.frame = frameDuration;
@@ -248,6 +253,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "FAILED %s\n", r.message.c_str());
         return 1;
     }
+    if (engine.sceneFailedForGood()) return 1;  // the error is logged already
     std::printf("%s: %d commands, %d expectations passed\n", script.c_str(), r.commands, r.expectations);
     return ok ? 0 : 1;
 }

@@ -1,9 +1,12 @@
 // Engine overheads against the bare minimum that does the same work, so the
 // figures read as ratios whatever the machine:
-//  - per-frame callbacks of N components against a loop of N virtual calls
-//    (goal at 10,000: within 1.5x);
+//  - per-frame callbacks of N components against a loop of N real (indirect)
+//    virtual calls over objects of the same size, packed one after another
+//    (the goal: within 1.5x at 10,000, 2x at 100,000) and scattered;
 //  - resuming N routines that wait a frame against resuming N bare
-//    coroutine handles (goal: within 3x);
+//    coroutine handles (goal: within 2x at 10,000, 3x at 100,000);
+//  - unloading a scene whose N components each run a routine (goal: 30,000
+//    in under 10 ms);
 //  - the physics step of N moving trigger boxes against a plain grid pair
 //    search over the same bounds (goal at 1,000: within 2x).
 // Each engine benchmark also times its baseline in the same process and
@@ -12,10 +15,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <coroutine>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -24,21 +30,51 @@
 #include "engine/physics.h"
 #include "engine/registry.h"
 
+// The baseline's classes live outside any anonymous namespace and have two
+// overriders, so the compiler cannot see the whole hierarchy and must emit
+// the indirect call a real virtual dispatch makes (a class with one
+// overrider in an anonymous namespace gets devirtualised into a plain loop).
+namespace bench_bare {
+struct Base {
+    virtual ~Base() = default;
+    virtual void tick() = 0;
+};
+template <std::size_t Size>
+struct Ticker : Base {
+    std::uint64_t ticks = 0;
+    char pad[Size > sizeof(void*) + 8 ? Size - sizeof(void*) - 8 : 1] = {};
+    void tick() override { ++ticks; }
+};
+template <std::size_t Size>
+struct OtherTicker : Ticker<Size> {
+    void tick() override { this->ticks += 2; }
+};
+}  // namespace bench_bare
+
 namespace {
 
 using namespace eng;
 using Clock = std::chrono::steady_clock;
 
-// Best of several timed rounds of `fn`, in ns per call: the least disturbed
-// figure, as the benchmark library's own one is over many iterations.
-template <class F>
-double bestNs(F&& fn, int calls) {
-    double best = 1e300;
-    for (int round = 0; round < 7; ++round) {
-        auto t0 = Clock::now();
-        for (int i = 0; i < calls; ++i) fn();
-        double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / calls;
-        best = std::min(best, ns);
+// Best of several timed rounds of each of `fns`, in ns per call: the least
+// disturbed figure, as the benchmark library's own one is over many
+// iterations. The rounds alternate between the functions, so that a baseline
+// and the engine are timed under the same conditions (the machine is shared,
+// and a busy neighbour slows an indirect-call loop by a third).
+template <class... F>
+std::array<double, sizeof...(F)> bestNs(int calls, F&&... fns) {
+    std::array<double, sizeof...(F)> best;
+    best.fill(1e300);
+    for (int round = 0; round < 15; ++round) {
+        std::size_t k = 0;
+        auto time = [&](auto& fn) {
+            auto t0 = Clock::now();
+            for (int i = 0; i < calls; ++i) fn();
+            double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / calls;
+            best[k] = std::min(best[k], ns);
+            ++k;
+        };
+        (time(fns), ...);
     }
     return best;
 }
@@ -51,31 +87,51 @@ struct GoalTicker : Component {
     void onFrame() override { ++ticks; }
 };
 
-struct BareBase {
-    virtual ~BareBase() = default;
-    virtual void tick() = 0;
-};
-struct BareTicker : BareBase {
-    std::uint64_t ticks = 0;
-    void tick() override { ++ticks; }
-};
+using BareTicker = bench_bare::Ticker<sizeof(GoalTicker)>;
+using BareOther = bench_bare::OtherTicker<sizeof(GoalTicker)>;
+static_assert(sizeof(BareTicker) == sizeof(GoalTicker), "the baseline objects have the components' size");
 
-// The bare loop's objects, either packed one after another or scattered in
-// memory the way a scene's components are: each followed by a filler
-// allocation about the size of the object data it lives among.
+// N baseline objects of the components' size, either packed one after
+// another in one block, or each allocated on its own and followed by a
+// filler allocation about the size of the object data it lives among, as
+// components allocated one by one lie.
 struct BareObjects {
-    std::vector<std::unique_ptr<BareBase>> owned;
+    static_assert(sizeof(BareOther) == sizeof(BareTicker));
+    std::unique_ptr<unsigned char[]> block;
+    std::vector<std::unique_ptr<bench_bare::Base>> owned;
     std::vector<std::unique_ptr<char[]>> filler;
-    std::vector<BareBase*> list;
+    std::vector<bench_bare::Base*> list;
     explicit BareObjects(std::int64_t n, bool scattered = false) {
+        // Which overrider runs is decided at run time, so the call stays indirect.
+        volatile bool otherKind = false;
+        const bool other = otherKind;
+        if (!scattered) {
+            static_assert(alignof(BareTicker) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+            block.reset(new unsigned char[sizeof(BareTicker) * static_cast<std::size_t>(n)]);
+            for (std::int64_t i = 0; i < n; ++i) {
+                void* at = block.get() + sizeof(BareTicker) * static_cast<std::size_t>(i);
+                list.push_back(other ? static_cast<bench_bare::Base*>(new (at) BareOther)
+                                     : static_cast<bench_bare::Base*>(new (at) BareTicker));
+            }
+            return;
+        }
         for (std::int64_t i = 0; i < n; ++i) {
-            owned.push_back(std::make_unique<BareTicker>());
+            if (other)
+                owned.push_back(std::make_unique<BareOther>());
+            else
+                owned.push_back(std::make_unique<BareTicker>());
             list.push_back(owned.back().get());
-            if (scattered) filler.push_back(std::make_unique<char[]>(240 + static_cast<std::size_t>(i % 7) * 16));
+            filler.push_back(std::make_unique<char[]>(240 + static_cast<std::size_t>(i % 7) * 16));
         }
     }
-    void frame() {
-        for (BareBase* b : list) b->tick();
+    ~BareObjects() {
+        if (block)
+            for (bench_bare::Base* b : list) b->~Base();
+    }
+    BareObjects(const BareObjects&) = delete;
+    BareObjects& operator=(const BareObjects&) = delete;
+    [[gnu::noinline]] void frame() {
+        for (bench_bare::Base* b : list) b->tick();
     }
 };
 
@@ -95,15 +151,14 @@ void BM_FrameCallbacks(benchmark::State& state) {
     e.openScene("tickers", [n](Engine& en) { buildTickers(en, n); });
     e.stepFrames(3);
     for (auto _ : state) e.step(1.0 / 60);
-    BareObjects bare(n);
+    BareObjects packed(n);
     BareObjects scattered(n, true);
-    double base = bestNs([&] { bare.frame(); }, callsFor(n));
-    double baseScattered = bestNs([&] { scattered.frame(); }, callsFor(n));
-    double eng = bestNs([&] { e.step(1.0 / 60); }, callsFor(n));
+    auto [base, baseScattered, eng] = bestNs(callsFor(n), [&] { packed.frame(); }, [&] { scattered.frame(); },
+                                             [&] { e.step(1.0 / 60); });
     state.counters["engineNs"] = eng;
+    // The goal's baseline: the same call over packed objects.
     state.counters["baseNs"] = base;
     state.counters["ratio"] = eng / base;
-    // The goal's baseline: objects scattered in memory, as components are.
     state.counters["scatteredBaseNs"] = baseScattered;
     state.counters["ratioScattered"] = eng / baseScattered;
     state.SetItemsProcessed(state.iterations() * n);
@@ -111,14 +166,14 @@ void BM_FrameCallbacks(benchmark::State& state) {
 BENCHMARK(BM_FrameCallbacks)->Arg(1000)->Arg(10000)->Arg(100000);
 
 void BM_BareVirtualLoop(benchmark::State& state) {
-    BareObjects bare(state.range(0));
+    BareObjects bare(state.range(0), state.range(1) != 0);
     for (auto _ : state) {
         bare.frame();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BareVirtualLoop)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_BareVirtualLoop)->ArgsProduct({{1000, 10000, 100000}, {0, 1}})->ArgNames({"n", "scattered"});
 
 // ---------------------------------------------------------------- routines
 
@@ -179,8 +234,7 @@ void BM_RoutinesWaitingAFrame(benchmark::State& state) {
     if (e.routineCount() != static_cast<std::size_t>(n)) state.SkipWithError("routines did not start");
     for (auto _ : state) e.step(1.0 / 60);
     BareHandles bare(n);
-    double base = bestNs([&] { bare.frame(); }, callsFor(n));
-    double eng = bestNs([&] { e.step(1.0 / 60); }, callsFor(n));
+    auto [base, eng] = bestNs(callsFor(n), [&] { bare.frame(); }, [&] { e.step(1.0 / 60); });
     state.counters["engineNs"] = eng;
     state.counters["baseNs"] = base;
     state.counters["ratio"] = eng / base;
@@ -197,6 +251,42 @@ void BM_BareCoroutineHandles(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_BareCoroutineHandles)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// Unloading: N components, each with a routine waiting a long time, go with
+// their scene. Only the unload is timed.
+struct GoalSleeper : Component {
+    Routine Sleep() { co_await WaitSeconds{1e6}; }
+    void onCreate() override { startRoutine(Sleep()); }
+};
+
+void BM_UnloadSceneWithRoutines(benchmark::State& state) {
+    Log::setCapacity(1000);
+    const std::int64_t n = state.range(0);
+    Engine e;
+    for (auto _ : state) {
+        e.openScene("sleepers", [n](Engine& en) {
+            Node* group = nullptr;
+            for (std::int64_t i = 0; i < n; ++i) {
+                if (i % 100 == 0) group = en.createNode("group");
+                en.createNode("sleeper", group)->add<GoalSleeper>();
+            }
+        });
+        e.step(1.0 / 60);
+        if (e.routineCount() != static_cast<std::size_t>(n)) state.SkipWithError("routines did not start");
+        auto t0 = Clock::now();
+        e.openScene("empty", [](Engine&) {});
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+        if (e.routineCount() != 0) state.SkipWithError("routines outlived their scene");
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_UnloadSceneWithRoutines)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- triggers
 
@@ -307,8 +397,7 @@ void BM_TriggerBoxes(benchmark::State& state) {
             for (Vec3& v : vel) v = v * -1.0f;
     };
     int calls = callsFor(n * 10);
-    double base = bestNs(gridStep, calls);
-    double eng = bestNs(engineStep, calls);
+    auto [base, eng] = bestNs(calls, gridStep, engineStep);
     state.counters["gridPairs"] = static_cast<double>(grid.pairs.size());
     state.counters["engineNs"] = eng;
     state.counters["baseNs"] = base;
@@ -343,3 +432,4 @@ BENCHMARK(BM_GridPairSearch)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::k
 REGISTER_COMPONENT(GoalTicker) {}
 REGISTER_COMPONENT(GoalWaiter) {}
 REGISTER_COMPONENT(GoalZone) {}
+REGISTER_COMPONENT(GoalSleeper) {}

@@ -12,20 +12,47 @@
 namespace game {
 
 // Handlers without arguments. A copied object registers its own handlers when
-// shown, so a copy starts with none (they would act on the original).
+// shown, so a copy starts with none (they would act on the original). Calling
+// runs the handlers there were when the call began, every one of them, even
+// if one hides the object: changes made meanwhile take effect once the call
+// is over, so the list is walked in place, never copied.
 struct AnimateEvent {
     std::vector<std::function<void()>> handlers;
     AnimateEvent() = default;
     AnimateEvent(const AnimateEvent&) {}
     AnimateEvent& operator=(const AnimateEvent&) { return *this; }
-    void add(std::function<void()> h) { handlers.push_back(std::move(h)); }
-    void clear() { handlers.clear(); }
-    bool empty() const { return handlers.empty(); }
-    std::size_t size() const { return handlers.size(); }
-    void operator()() const {
-        auto copy = handlers;  // a handler may hide the object
-        for (auto& h : copy) h();
+    void add(std::function<void()> h) {
+        if (calling_ > 0)
+            added_.push_back(std::move(h));
+        else
+            handlers.push_back(std::move(h));
     }
+    void clear() {
+        if (calling_ > 0) {
+            cleared_ = true;
+            added_.clear();
+        } else {
+            handlers.clear();
+        }
+    }
+    bool empty() const { return size() == 0; }
+    std::size_t size() const { return (cleared_ ? 0 : handlers.size()) + added_.size(); }
+    void operator()() {
+        ++calling_;
+        for (std::size_t i = 0, n = handlers.size(); i < n; ++i) handlers[i]();
+        if (--calling_ > 0) return;
+        if (cleared_) handlers.clear();
+        cleared_ = false;
+        if (!added_.empty()) {
+            for (auto& h : added_) handlers.push_back(std::move(h));
+            added_.clear();
+        }
+    }
+
+private:
+    std::vector<std::function<void()>> added_;  // while calling
+    int calling_ = 0;
+    bool cleared_ = false;
 };
 
 class AnimatedObject : public eng::Component {

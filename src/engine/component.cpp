@@ -7,7 +7,20 @@
 
 namespace eng {
 
-Component::~Component() { token_->alive = false; }
+Component::~Component() {
+    token_->alive = false;
+    if (routines_) routines_->engine->detachRoutines(this);
+}
+
+void Component::operator delete(Component* p, std::destroying_delete_t) {
+    void* mem = dynamic_cast<void*>(p);  // the whole object
+    bool pooled = p->pooled_;
+    p->~Component();
+    if (pooled)
+        SlotPool::free(mem);
+    else
+        ::operator delete(mem);
+}
 
 void initComponent(Component& c, Node& n, const TypeInfo* type, std::uint32_t caps) {
     c.node_ = &n;

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
+#include "engine/pool.h"
 #include "engine/ref.h"
 #include "engine/routine.h"
 
@@ -22,6 +24,11 @@ struct TypeInfo;
 class Component;
 // Binds a new component to its object (engine use).
 void initComponent(Component& c, Node& n, const TypeInfo* type, std::uint32_t caps);
+// Makes a component of type T in T's pool, beside the others of its type, so
+// that a pass over them walks memory in order. Objects, copies and scenes
+// make their components this way; the result is owned like any other.
+template <class T, class... A>
+std::unique_ptr<T> makeComponent(A&&... args);
 
 class Component {
 public:
@@ -30,6 +37,8 @@ public:
     Component(const Component& o) : enabled_(o.enabled_) {}
     Component& operator=(const Component&) = delete;
     virtual ~Component();
+    // Frees a pooled component into its pool, any other into the heap.
+    void operator delete(Component* p, std::destroying_delete_t);
 
     Node& node() const { return *node_; }
     Engine& engine() const;
@@ -110,9 +119,12 @@ private:
     template <class T>
     friend struct TypeBuilder;
     friend void initComponent(Component&, Node&, const TypeInfo*, std::uint32_t);
+    template <class T, class... A>
+    friend std::unique_ptr<T> makeComponent(A&&... args);
 
     Node* node_ = nullptr;
     const TypeInfo* type_ = nullptr;
+    RoutineState* routines_ = nullptr;  // this component's routines, linked through their states
     std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
     std::uint32_t caps_ = 0;
     bool enabled_ = true;
@@ -122,7 +134,27 @@ private:
     bool started_ = false;  // onFirstFrame delivered
     bool queuedStart_ = false;
     bool removed_ = false;
+    bool pooled_ = false;  // made by makeComponent
 };
+
+template <class T, class... A>
+std::unique_ptr<T> makeComponent(A&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    if constexpr (SlotPool::fits(sizeof(T), alignof(T))) {
+        void* mem = SlotPool::of<T>().take();
+        T* p;
+        try {
+            p = ::new (mem) T(std::forward<A>(args)...);
+        } catch (...) {
+            SlotPool::free(mem);
+            throw;
+        }
+        static_cast<Component*>(p)->pooled_ = true;
+        return std::unique_ptr<T>(p);
+    } else {
+        return std::make_unique<T>(std::forward<A>(args)...);
+    }
+}
 
 // The capability bits of T, from which callbacks T overrides.
 template <class T>

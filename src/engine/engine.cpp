@@ -18,8 +18,9 @@
 // 11. end-of-frame waits resume; the progress store commits the frame.
 //
 // Lifecycle changes (show, hide, enable, create) all go through activate()
-// and Component::setEnabled. Every pass iterates a snapshot and re-checks
-// each component before calling it, so callbacks may change the tree freely.
+// and Component::setEnabled. Every pass iterates the list as it stood when the
+// pass began and re-checks each component before calling it, so callbacks may
+// change the tree freely.
 // Memory of removed components and destroyed objects is released only in
 // step 9 or on scene change, so snapshots never hold dangling pointers; for
 // the same reason openScene() called inside a frame becomes a request.
@@ -35,9 +36,16 @@
 // failed build is discarded silently and the old scene goes on. Destruction
 // is batched (destroyTrees): one pass over the objects however many roots go.
 //
-// Routines: a coroutine frame is destroyed only when no routine is running
-// (resumeDepth_ == 0); stopping a running routine marks it cancelled and it
-// is never resumed again.
+// Memory layout: components come from one pool per type and objects from one
+// pool (SlotPool), in the order they are made, so the per-frame passes walk
+// memory in order. A pass holds its list's buffer rather than copying it.
+//
+// Routines (engine_routines.cpp): a routine's state lives in its coroutine
+// frame, frames come from line-aligned pools, and each component links its
+// own routines, so ending a component's routines visits only those and
+// unloading a scene is linear in its size. A coroutine frame is destroyed
+// only when no routine is running (resumeDepth_ == 0); stopping a running
+// routine marks it cancelled and it is never resumed again.
 
 #include "engine/engine.h"
 
@@ -78,10 +86,10 @@ Engine::~Engine() {
     unloadScene();
     if (!keptRoots_.empty()) destroyTrees(std::vector<Node*>(keptRoots_));
     keptRoots_.clear();
+    for (RoutineState* s : routines_) cancelChain(s);
+    routinesNeedPurge_ = true;
+    resumeDepth_ = 0;
     purgeRoutines();
-    for (auto& s : routines_)
-        if (s->h) s->h.destroy();
-    routines_.clear();
     nodes_.clear();
     if (store_) store_->commitFrame();
     if (gCurrent == this) gCurrent = previous_;
@@ -142,8 +150,8 @@ void Engine::step(double realSeconds) {
         ++guard;
         time_.deltaTime = fixedDt;
         if (listsVersion_ != structureVersion_) rebuildLists();
-        dispatch(scratch_, physicsList_, [](Component* c) {
-            if (c->visible_ && c->started_) c->onPhysicsStep();
+        dispatch(physicsList_, listsVersion_, [](Component* c) {
+            if (c->visible_ & c->started_) c->onPhysicsStep();
         });
         physics_->step(*this, fixedDt);
     }
@@ -159,15 +167,16 @@ void Engine::step(double realSeconds) {
     // app resumed from the background
     if (app_.takeResume()) {
         if (listsVersion_ != structureVersion_) rebuildLists();
-        dispatch(scratch_, resumeList_, [](Component* c) {
+        dispatch(resumeList_, listsVersion_, [](Component* c) {
             if (c->visible_) c->onAppResume();
         });
     }
 
-    // 6. per-frame callbacks
+    // 6. per-frame callbacks (the flags are tested together, one branch less
+    // in the engine's hottest loop)
     if (listsVersion_ != structureVersion_) rebuildLists();
-    dispatch(scratch_, frameList_, [](Component* c) {
-        if (c->visible_ && c->started_) c->onFrame();
+    dispatch(frameList_, listsVersion_, [](Component* c) {
+        if (c->visible_ & c->started_) c->onFrame();
     });
 
     // 7. routines, then delayed calls
@@ -177,8 +186,8 @@ void Engine::step(double realSeconds) {
     // 8. starts of components that became ready, then late callbacks
     runStarts();
     if (listsVersion_ != structureVersion_) rebuildLists();
-    dispatch(scratch_, lateList_, [](Component* c) {
-        if (c->visible_ && c->started_) c->onLateFrame();
+    dispatch(lateList_, listsVersion_, [](Component* c) {
+        if (c->visible_ & c->started_) c->onLateFrame();
     });
 
     // 9. destructions
@@ -187,8 +196,8 @@ void Engine::step(double realSeconds) {
     // 10. drawing, overlay
     if (onDraw) onDraw(*this);
     if (listsVersion_ != structureVersion_) rebuildLists();
-    dispatch(scratch_, overlayList_, [](Component* c) {
-        if (c->visible_ && c->started_) c->onOverlay();
+    dispatch(overlayList_, listsVersion_, [](Component* c) {
+        if (c->visible_ & c->started_) c->onOverlay();
     });
 
     // 11. end of frame

@@ -18,6 +18,7 @@
 #include "engine/node.h"
 #include "engine/progress.h"
 #include "engine/routine.h"
+#include "engine/time.h"
 
 namespace eng {
 
@@ -29,17 +30,6 @@ class Sprite;
 class AudioClip;
 class Assets;
 class Physics;
-
-struct Time {
-    double gameTime = 0;   // seconds of scaled game time since start
-    double realTime = 0;   // seconds of real time since start
-    float deltaTime = 0;   // this frame's game time (capped at 1/3 s)
-    float realDeltaTime = 0;
-    float timeScale = 1;
-    float fixedDeltaTime = 0.02f;
-    float maxDeltaTime = 1.0f / 3.0f;
-    std::uint64_t frame = 0;  // frames run so far; the running frame during step()
-};
 
 // How a scene is made: a file or code.
 struct SceneSource {
@@ -56,8 +46,6 @@ struct BackgroundLoad {
     bool allowActivation = false;
     bool done = false;
 };
-
-struct RoutineState;
 
 class Engine {
 public:
@@ -122,6 +110,14 @@ public:
     const std::vector<std::string>& sceneHistory() const { return sceneHistory_; }
     // Reports a broken scene file: file, place and reason (also logged).
     const std::string& lastSceneError() const { return lastSceneError_; }
+    // The scene to go back to when a requested scene cannot be loaded (the
+    // game's main menu): it is requested for the next frame. When it is the
+    // one that failed, or it fails too, the engine asks the application to
+    // quit and sceneFailedForGood() turns true (the program then exits with a
+    // failure). Without one, a failed request leaves the current scene running.
+    void setFallbackScene(std::string name) { fallbackScene_ = std::move(name); }
+    const std::string& fallbackScene() const { return fallbackScene_; }
+    bool sceneFailedForGood() const { return sceneFailedForGood_; }
     // Replaces how scene files are read (set by the scene file loader).
     using FileLoader = std::function<bool(Engine&, const std::string& file, std::string& error)>;
     static void setFileLoader(FileLoader f);
@@ -202,6 +198,7 @@ public:
     RoutineHandle startRoutine(Component* owner, Routine r);
     void stopRoutine(RoutineHandle h);
     void stopRoutinesOf(Component* c);
+    void detachRoutines(Component* c);  // the component is being freed
     bool routineRunning(RoutineHandle h) const;
     void markDirty() { ++structureVersion_; }
     bool building() const { return building_ > 0; }
@@ -227,6 +224,7 @@ private:
     friend struct WaitEndOfFrame;
 
     void carryOutSceneRequest();
+    void sceneRequestFailed(int position);
     bool loadNow(int position);
     bool replaceScene(const std::string& name, int position,
                       const std::function<bool(Engine&, std::string&)>& build, std::string& error);
@@ -236,12 +234,18 @@ private:
     void destroyTrees(const std::vector<Node*>& tops);
     void runStarts();
     void runRoutines();
+    template <bool kFetchAhead>
+    void resumeDue(std::size_t n);
     void runDelayedCalls();
     void runEndOfFrame();
     void runDestructions();
     void rebuildLists();
     void resume(RoutineState* s);
     void purgeRoutines();
+    void track(RoutineState* s, Component* owner);
+    void untrack(RoutineState* s);
+    RoutineState* findRoutine(RoutineHandle h) const;
+    RoutineHandle handleFor(const RoutineState* s) const;
     void finishBuild(const std::vector<Node*>& newRoots);
     Node* copyTree(const Node& src, Node* parent, CopyMap& map);
     Node* copyWithPose(const Node& original, Node* parent, const Vec3* position, const Quat* rotation);
@@ -252,6 +256,8 @@ private:
     int scenePos_ = -1;
     std::vector<std::string> sceneHistory_;
     std::string lastSceneError_;
+    std::string fallbackScene_;
+    bool sceneFailedForGood_ = false;
     std::optional<int> requestedScene_;
     std::shared_ptr<BackgroundLoad> background_;
     int backgroundPos_ = -1;
@@ -267,7 +273,6 @@ private:
     std::vector<Collider*> colliderList_;
     std::vector<RigidBody*> bodyList_;
     int inStep_ = 0;
-    std::vector<Component*> scratch_;
     std::vector<Node*> walkStack_;
     std::vector<std::vector<Node*>> nodePool_;          // scratch lists (see Lease in engine.cpp)
     std::vector<std::vector<Component*>> compPool_;
@@ -276,10 +281,17 @@ private:
     std::vector<Node*> destroyQueue_;
     std::vector<Component*> removeQueue_;
 
-    // routines
-    std::vector<std::unique_ptr<RoutineState>> routines_;
-    std::vector<RoutineState*> endOfFrameScratch_;
-    std::uint64_t nextRoutineId_ = 1;
+    // routines: their states live in their coroutine frames; this lists them
+    // in start order, and handles name a slot and its generation.
+    struct RoutineSlot {
+        RoutineState* state = nullptr;
+        std::uint32_t generation = 0;
+    };
+    std::vector<RoutineState*> routines_;
+    std::vector<RoutineSlot> routineSlots_;
+    std::vector<std::uint32_t> freeRoutineSlots_;
+    std::vector<RoutineState*> endOfFrameScratch_, deadRoutines_;
+    std::uint64_t nextRoutineOrder_ = 1;
     int resumeDepth_ = 0;
     double physicsAccumulator_ = 0;
     bool routinesNeedPurge_ = false;

@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the engine's own sources only: routine state, scratch pools and
-// the per-frame dispatch loop. Nothing outside src/engine/engine*.cpp includes it.
+// Shared by the engine's own sources only: scratch pools and the per-frame
+// dispatch loop. Nothing outside src/engine/engine*.cpp includes it.
 
 #include <cstdint>
 #include <vector>
@@ -8,21 +8,6 @@
 #include "engine/engine.h"
 
 namespace eng {
-
-struct RoutineState {
-    enum class Wait { None, Frame, Game, Real, EndOfFrame, Child };
-    Routine::Handle h;
-    Component* owner = nullptr;
-    std::uint64_t id = 0;
-    Wait wait = Wait::None;
-    double until = 0;
-    std::uint64_t waitFrame = 0;
-    RoutineState* parent = nullptr;  // waiting on this routine
-    RoutineState* child = nullptr;   // this routine waits on it
-    bool done = false;
-    bool cancelled = false;
-    bool firstStep = false;  // inside the first step of a nested start
-};
 
 namespace detail {
 
@@ -56,19 +41,19 @@ struct Lease {
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
 };
-// One callback pass over a snapshot of `list`. The components lie scattered
-// among their objects, so each visit would wait on memory; fetching a few
-// ahead lets those waits overlap.
+// One callback pass over `list` as it stands when the pass begins (what is
+// created or shown meanwhile waits for the next pass). The pass holds the
+// list's buffer; should the lists be rebuilt meanwhile, the rebuilt one is
+// kept and the held one dropped, so a pass copies nothing.
 template <class F>
-inline void dispatch(std::vector<Component*>& snapshot, const std::vector<Component*>& list, F&& call) {
-    snapshot = list;
-    Component* const* p = snapshot.data();
-    const std::size_t n = snapshot.size();
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(p[i + kAhead]);
-        call(p[i]);
-    }
+inline void dispatch(std::vector<Component*>& list, const std::uint64_t& listsVersion, F&& call) {
+    std::vector<Component*> held;
+    held.swap(list);
+    const std::uint64_t version = listsVersion;
+    // Components of a type lie together in scene order, so the walk streams
+    // through memory without help.
+    for (Component* c : held) call(c);
+    if (listsVersion == version) list.swap(held);
 }
 
 }  // namespace detail

@@ -375,11 +375,8 @@ void Engine::destroyTrees(const std::vector<Node*>& tops) {
         }
     }
     if (subtree.empty()) return;
-    for (auto& s : routines_)
-        if (!s->done && !s->cancelled && s->owner->node_->dying_) {
-            cancelChain(s.get());
-            routinesNeedPurge_ = true;
-        }
+    for (Node* x : subtree)
+        for (auto& c : x->components_) stopRoutinesOf(c.get());
     for (auto& d : calls_)
         if (!d.cancelled && d.token->alive && d.owner->node_->dying_) d.cancelled = true;
     purgeRoutines();

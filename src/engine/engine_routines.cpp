@@ -65,6 +65,60 @@ void Engine::runDelayedCalls() {
 }
 
 // Routines ------------------------------------------------------------------
+//
+// A routine's state is its promise, inside its coroutine frame. routines_
+// lists the started ones in start order (the order they resume in); each
+// component links its own through the states, so stopping a component's
+// routines, or a whole scene's, visits only those. A handle names a slot of
+// routineSlots_ and the slot's generation, so that finding a routine by its
+// handle costs no search and an ended routine's handle never names another.
+
+void Engine::track(RoutineState* s, Component* owner) {
+    s->engine = this;
+    s->time = &time_;
+    s->owner = owner;
+    s->order = nextRoutineOrder_++;
+    if (freeRoutineSlots_.empty()) {
+        s->slot = static_cast<std::uint32_t>(routineSlots_.size());
+        routineSlots_.push_back({s, 0});
+    } else {
+        s->slot = freeRoutineSlots_.back();
+        freeRoutineSlots_.pop_back();
+        routineSlots_[s->slot].state = s;
+    }
+    s->ownerNext = owner->routines_;
+    if (owner->routines_) owner->routines_->ownerPrev = s;
+    owner->routines_ = s;
+    routines_.push_back(s);
+}
+
+void Engine::untrack(RoutineState* s) {
+    if (Component* o = s->owner) {
+        if (s->ownerPrev)
+            s->ownerPrev->ownerNext = s->ownerNext;
+        else
+            o->routines_ = s->ownerNext;
+        if (s->ownerNext) s->ownerNext->ownerPrev = s->ownerPrev;
+    }
+    s->owner = nullptr;
+    s->ownerPrev = s->ownerNext = nullptr;
+    RoutineSlot& slot = routineSlots_[s->slot];
+    slot.state = nullptr;
+    ++slot.generation;
+    freeRoutineSlots_.push_back(s->slot);
+}
+
+RoutineHandle Engine::handleFor(const RoutineState* s) const {
+    return RoutineHandle{(static_cast<std::uint64_t>(routineSlots_[s->slot].generation) << 32) | (s->slot + 1u)};
+}
+
+RoutineState* Engine::findRoutine(RoutineHandle h) const {
+    std::uint64_t low = h.id & 0xffffffffu;
+    if (low == 0 || low > routineSlots_.size()) return nullptr;
+    const RoutineSlot& slot = routineSlots_[low - 1];
+    if (slot.generation != static_cast<std::uint32_t>(h.id >> 32)) return nullptr;
+    return slot.state;
+}
 
 RoutineHandle Engine::startRoutine(Component* owner, Routine r) {
     Routine::Handle h = r.release();
@@ -75,61 +129,65 @@ RoutineHandle Engine::startRoutine(Component* owner, Routine r) {
         h.destroy();
         return {};
     }
-    auto st = std::make_unique<RoutineState>();
-    st->h = h;
-    st->owner = owner;
-    st->id = nextRoutineId_++;
-    h.promise().state = st.get();
-    RoutineState* s = st.get();
-    routines_.push_back(std::move(st));
+    RoutineState* s = &h.promise();
+    track(s, owner);
+    RoutineHandle handle = handleFor(s);
     resume(s);
-    return RoutineHandle{s->id};
+    return handle;
 }
 
 void Engine::resume(RoutineState* s) {
-    if (s->cancelled || s->done) return;
+    if (s->ended()) return;
     s->wait = RoutineState::Wait::None;
+    s->waitFrame = time_.frame;  // the waits it begins now begin in this frame
     ++resumeDepth_;
-    s->h.resume();
+    Routine::handleOf(s).resume();
     --resumeDepth_;
 }
 
-
 void Engine::stopRoutine(RoutineHandle h) {
-    if (!h) return;
-    for (auto& s : routines_)
-        if (s->id == h.id) {
-            cancelChain(s.get());
-            routinesNeedPurge_ = true;
-            break;
-        }
+    if (RoutineState* s = findRoutine(h)) {
+        cancelChain(s);
+        routinesNeedPurge_ = true;
+    }
     if (resumeDepth_ == 0) purgeRoutines();
 }
 
 void Engine::stopRoutinesOf(Component* c) {
     bool any = false;
-    for (auto& s : routines_)
-        if (s->owner == c && !s->cancelled && !s->done) {
-            cancelChain(s.get());
+    for (RoutineState* s = c->routines_; s; s = s->ownerNext)
+        if (!s->ended()) {
+            cancelChain(s);
             any = true;
         }
     // The frames are freed at the next purge (end of the routine pass, the
-    // destruction step, the end of the frame); freeing them here would rebuild
-    // the routine list once per component when a whole scene goes.
+    // destruction step, the end of the frame), once for a whole scene.
     if (any) routinesNeedPurge_ = true;
 }
 
+void Engine::detachRoutines(Component* c) {
+    // The component is going while its routines are still listed (a purge
+    // was held back): end them and forget the owner.
+    for (RoutineState* s = c->routines_; s;) {
+        RoutineState* next = s->ownerNext;
+        cancelChain(s);
+        s->owner = nullptr;
+        s->ownerPrev = s->ownerNext = nullptr;
+        s = next;
+    }
+    c->routines_ = nullptr;
+    routinesNeedPurge_ = true;
+}
+
 bool Engine::routineRunning(RoutineHandle h) const {
-    if (!h) return false;
-    for (auto& s : routines_)
-        if (s->id == h.id) return !s->done && !s->cancelled;
-    return false;
+    RoutineState* s = findRoutine(h);
+    return s && !s->ended();
 }
 
 std::size_t Engine::routineCount() const {
     std::size_t n = 0;
-    for (auto& s : routines_)
-        if (!s->done && !s->cancelled) ++n;
+    for (RoutineState* s : routines_)
+        if (!s->ended()) ++n;
     return n;
 }
 
@@ -137,52 +195,74 @@ void Engine::purgeRoutines() {
     // Every end and stop raises routinesNeedPurge_, so a frame in which no
     // routine ended costs nothing here.
     if (resumeDepth_ != 0 || !routinesNeedPurge_) return;
-    bool any = false;
-    for (auto& s : routines_)
-        if (s->done || s->cancelled) {
-            any = true;
-            break;
-        }
-    if (!any) {
-        routinesNeedPurge_ = false;
-        return;
-    }
+    routinesNeedPurge_ = false;
+    auto firstDead = std::find_if(routines_.begin(), routines_.end(), [](RoutineState* s) { return s->ended(); });
+    if (firstDead == routines_.end()) return;
     // End-of-frame waiters are listed apart; drop the dead before freeing them.
     endOfFrameScratch_.erase(std::remove_if(endOfFrameScratch_.begin(), endOfFrameScratch_.end(),
-                                            [](RoutineState* s) { return s->done || s->cancelled; }),
+                                            [](RoutineState* s) { return s->ended(); }),
                              endOfFrameScratch_.end());
-    // Destroy children before parents so no frame outlives what it awaits.
-    std::vector<std::unique_ptr<RoutineState>> keep;
-    std::vector<std::unique_ptr<RoutineState>> dead;
-    for (auto& s : routines_) (s->done || s->cancelled ? dead : keep).push_back(std::move(s));
-    routines_ = std::move(keep);
+    // Keep the living in order; the dead go to the end, in order too.
+    std::vector<RoutineState*>& dead = deadRoutines_;
+    dead.clear();
+    auto out = firstDead;
+    for (auto it = firstDead; it != routines_.end(); ++it)
+        if ((*it)->ended())
+            dead.push_back(*it);
+        else
+            *out++ = *it;
+    routines_.erase(out, routines_.end());
+    for (RoutineState* s : dead) untrack(s);
+    // Destroy children before parents (later starts first) so that no frame
+    // outlives what it awaits.
     ++resumeDepth_;  // a destructor of a local must not purge re-entrantly
-    for (auto it = dead.rbegin(); it != dead.rend(); ++it)
-        if ((*it)->h) {
-            (*it)->h.destroy();
-            (*it)->h = {};
-        }
+    for (auto it = dead.rbegin(); it != dead.rend(); ++it) Routine::handleOf(*it).destroy();
     --resumeDepth_;
-    routinesNeedPurge_ = false;
+    dead.clear();
+}
+
+template <bool kFetchAhead>
+void Engine::resumeDue(std::size_t n) {
+    const std::uint64_t frame = time_.frame;
+    RoutineState* const* list = routines_.data();
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < n; ++i) {
+        if constexpr (kFetchAhead) {
+            // A frame's first two lines: its state and its resume point.
+            if (i + kAhead < n) {
+                const char* f = reinterpret_cast<const char*>(list[i + kAhead]);
+                __builtin_prefetch(f);
+                __builtin_prefetch(f + 64);
+            }
+        }
+        RoutineState* s = list[i];
+        bool due;
+        switch (s->wait) {
+            case RoutineState::Wait::Frame: due = s->waitFrame < frame; break;
+            case RoutineState::Wait::Game: due = s->waitFrame < frame && time_.gameTime + kEps >= s->until; break;
+            case RoutineState::Wait::Real: due = s->waitFrame < frame && time_.realTime + kEps >= s->until; break;
+            default: continue;
+        }
+        if (!due || s->ended()) continue;
+        s->wait = RoutineState::Wait::None;
+        s->waitFrame = frame;
+        Routine::handleOf(s).resume();
+        list = routines_.data();
+    }
 }
 
 void Engine::runRoutines() {
-    std::size_t n = routines_.size();
-    constexpr std::size_t kAhead = 8;  // states and frames lie scattered: fetch ahead
-    for (std::size_t i = 0; i < n && i < routines_.size(); ++i) {
-        if (i + 2 * kAhead < n) __builtin_prefetch(routines_[i + 2 * kAhead].get());
-        if (i + kAhead < n) __builtin_prefetch(routines_[i + kAhead]->h.address());
-        RoutineState* s = routines_[i].get();
-        if (s->done || s->cancelled) continue;
-        bool due = false;
-        switch (s->wait) {
-            case RoutineState::Wait::Frame: due = s->waitFrame < time_.frame; break;
-            case RoutineState::Wait::Game: due = s->waitFrame < time_.frame && time_.gameTime + kEps >= s->until; break;
-            case RoutineState::Wait::Real: due = s->waitFrame < time_.frame && time_.realTime + kEps >= s->until; break;
-            default: break;
-        }
-        if (due) resume(s);
-    }
+    // Routines started during the pass wait for a later frame. The list only
+    // grows meanwhile: purging waits while a routine runs, and the whole pass
+    // counts as running. Up to some tens of thousands of routines the frames
+    // stream in well enough on their own; past that, fetching ahead pays.
+    const std::size_t n = routines_.size();
+    ++resumeDepth_;
+    if (n > 32768)
+        resumeDue<true>(n);
+    else
+        resumeDue<false>(n);
+    --resumeDepth_;
     purgeRoutines();
 }
 
@@ -195,7 +275,7 @@ void Engine::runEndOfFrame() {
     Lease<RoutineState*> lease(pool);
     std::vector<RoutineState*>& batch = lease.v;
     batch.swap(endOfFrameScratch_);
-    std::sort(batch.begin(), batch.end(), [](RoutineState* a, RoutineState* b) { return a->id < b->id; });
+    std::sort(batch.begin(), batch.end(), [](RoutineState* a, RoutineState* b) { return a->order < b->order; });
     batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
     for (RoutineState* s : batch)
         if (!s->done && !s->cancelled && s->wait == RoutineState::Wait::EndOfFrame) resume(s);
@@ -207,50 +287,71 @@ void Engine::runEndOfFrame() {
 
 // ---------------------------------------------------------------- awaitables
 
+namespace {
+constexpr std::size_t kFrameLine = 64;
+constexpr std::size_t kPooledFrame = SlotPool::kMaxSlot;
+SlotPool& framePool(std::size_t size) {
+    static SlotPool* pools[kPooledFrame / kFrameLine] = {};
+    std::size_t k = (size + kFrameLine - 1) / kFrameLine - 1;
+    if (!pools[k]) pools[k] = new SlotPool((k + 1) * kFrameLine, kFrameLine);
+    return *pools[k];
+}
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    return size <= kPooledFrame ? framePool(size).take() : ::operator new(size);
+}
+
+void Routine::promise_type::operator delete(void* p, std::size_t size) {
+    if (size <= kPooledFrame)
+        SlotPool::free(p);
+    else
+        ::operator delete(p);
+}
+
 void Routine::promise_type::unhandled_exception() {
     Log::error("A routine threw an exception; it has been stopped");
-    if (state) {
-        state->cancelled = true;
-        state->owner->engine().routinesNeedPurge_ = true;
-    }
+    cancelled = true;
+    if (engine) engine->routinesNeedPurge_ = true;
 }
 
 std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
     std::coroutine_handle<promise_type> h) noexcept {
-    RoutineState* s = h.promise().state;
+    RoutineState* s = &h.promise();
     s->done = true;
-    s->owner->engine().routinesNeedPurge_ = true;
+    s->engine->routinesNeedPurge_ = true;
     RoutineState* p = s->parent;
     if (p && !s->firstStep) {
         p->child = nullptr;
         s->parent = nullptr;
-        if (!p->cancelled && !p->done) {
+        if (!p->ended()) {
             p->wait = RoutineState::Wait::None;
-            return p->h;  // the parent goes on in the same frame
+            p->waitFrame = s->waitFrame;
+            return Routine::handleOf(p);  // the parent goes on in the same frame
         }
     }
     return std::noop_coroutine();
 }
 
 bool Routine::await_suspend(Handle parentHandle) {
-    RoutineState* parent = parentHandle.promise().state;
-    Engine& e = Engine::current();
+    RoutineState* parent = &parentHandle.promise();
+    Engine& e = *parent->engine;
     Handle h = release();
     if (!h) return false;
-    auto st = std::make_unique<RoutineState>();
-    st->h = h;
-    st->owner = parent->owner;
-    st->id = e.nextRoutineId_++;
-    h.promise().state = st.get();
-    RoutineState* child = st.get();
-    e.routines_.push_back(std::move(st));
+    RoutineState* child = &h.promise();
+    if (!parent->owner) {
+        // The owner went while this step ran: nothing new starts for it.
+        h.destroy();
+        return true;
+    }
+    e.track(child, parent->owner);
     child->parent = parent;
     child->firstStep = true;
     parent->child = child;
     parent->wait = RoutineState::Wait::Child;
     e.resume(child);
     child->firstStep = false;
-    if (child->done || child->cancelled) {
+    if (child->ended()) {
         parent->child = nullptr;
         child->parent = nullptr;
         if (parent->cancelled) return true;  // stays suspended; purged later
@@ -260,34 +361,10 @@ bool Routine::await_suspend(Handle parentHandle) {
     return true;
 }
 
-void WaitSeconds::await_suspend(Routine::Handle h) noexcept {
-    Engine& e = Engine::current();
-    RoutineState* s = h.promise().state;
-    s->wait = RoutineState::Wait::Game;
-    s->until = e.time().gameTime + (seconds > 0 ? seconds : 0);
-    s->waitFrame = e.time().frame;
-}
-
-void WaitRealSeconds::await_suspend(Routine::Handle h) noexcept {
-    Engine& e = Engine::current();
-    RoutineState* s = h.promise().state;
-    s->wait = RoutineState::Wait::Real;
-    s->until = e.time().realTime + (seconds > 0 ? seconds : 0);
-    s->waitFrame = e.time().frame;
-}
-
-void WaitFrame::await_suspend(Routine::Handle h) noexcept {
-    Engine& e = Engine::current();
-    RoutineState* s = h.promise().state;
-    s->wait = RoutineState::Wait::Frame;
-    s->waitFrame = e.time().frame;
-}
-
 void WaitEndOfFrame::await_suspend(Routine::Handle h) noexcept {
-    Engine& e = Engine::current();
-    RoutineState* s = h.promise().state;
+    RoutineState* s = &h.promise();
+    Engine& e = *s->engine;
     s->wait = RoutineState::Wait::EndOfFrame;
-    s->waitFrame = e.time().frame;
     e.endOfFrameScratch_.push_back(s);
 }
 

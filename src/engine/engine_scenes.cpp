@@ -78,9 +78,10 @@ void Engine::carryOutSceneRequest() {
             auto bg = background_;
             background_.reset();
             requestedScene_.reset();
-            loadNow(backgroundPos_);
+            bool ok = loadNow(backgroundPos_);
             bg->progress = 1;
             bg->done = true;
+            if (!ok) sceneRequestFailed(backgroundPos_);
             return;
         }
         background_->progress = std::min(0.9f, background_->progress + 0.3f);
@@ -88,8 +89,24 @@ void Engine::carryOutSceneRequest() {
     if (requestedScene_) {
         int pos = *requestedScene_;
         requestedScene_.reset();
-        loadNow(pos);
+        if (!loadNow(pos)) sceneRequestFailed(pos);
     }
+}
+
+void Engine::sceneRequestFailed(int position) {
+    // The failure itself is logged already (file, place, reason). A loading
+    // screen may be what still runs: never leave the player there.
+    if (fallbackScene_.empty()) return;
+    const std::string& failed = scenes_[static_cast<std::size_t>(position)].name;
+    int back = scenePosition(fallbackScene_);
+    if (failed != fallbackScene_ && back >= 0) {
+        Log::info("Going back to \"" + fallbackScene_ + "\"");
+        requestedScene_ = back;
+        return;
+    }
+    Log::info("Quitting: \"" + fallbackScene_ + "\" cannot be loaded");
+    sceneFailedForGood_ = true;
+    app_.quit();
 }
 
 bool Engine::openScene(const std::string& name) {
@@ -203,11 +220,8 @@ void Engine::discardBuilt(std::size_t firstNode) {
         auto& ch = nodes_[i]->children_;
         ch.erase(std::remove_if(ch.begin(), ch.end(), dying), ch.end());
     }
-    for (auto& s : routines_)
-        if (s->owner->node_->dying_) {
-            cancelChain(s.get());
-            routinesNeedPurge_ = true;
-        }
+    for (std::size_t i = firstNode; i < nodes_.size(); ++i)
+        for (auto& c : nodes_[i]->components_) stopRoutinesOf(c.get());
     purgeRoutines();
     nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(firstNode), nodes_.end());
     markDirty();

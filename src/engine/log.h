@@ -1,7 +1,9 @@
 #pragma once
-// The game's log: plain text lines at three levels. Lines go to stderr (when
-// echo is on) and are kept in memory so that tests and playtests can read what
-// was logged.
+// The game's log: plain text lines at three levels. Every line is kept in
+// memory (the sink), so that tests and playtests can read what was logged.
+// Lines may also go to the terminal (stderr; warnings and errors unless told
+// otherwise) and to a log file (every level). On those two, a line repeated
+// back to back is written once, followed by how many times it came again.
 
 #include <cstdint>
 #include <string>
@@ -35,10 +37,24 @@ public:
     static bool has(LogLevel level, std::string_view text);
     // Number of lines whose text equals `text`.
     static int count(std::string_view text);
-    // Echo lines to stderr (off by default; the game program turns it on).
-    static void setEcho(bool on);
+    // Echo lines to stderr (off by default; the game program turns it on),
+    // those at `least` and above.
+    static void setEcho(bool on, LogLevel least = LogLevel::Warning);
     // Upper bound on kept lines; the oldest half is dropped past it (long runs).
     static void setCapacity(std::size_t lines);
+
+    // ---- the log file ----
+    // $XDG_STATE_HOME/busgame, else ~/.local/state/busgame; "" when neither is known.
+    static std::string defaultDir();
+    // Starts a fresh "busgame.log" in `dir` (made if missing); the previous
+    // ones become busgame.1.log ... busgame.4.log, the oldest dropped. A file
+    // that grows past a few MiB is rotated the same way. Returns "" or why
+    // the file could not be opened (the game goes on without it).
+    static std::string openFile(const std::string& dir);
+    // The open log file's path, "" when none.
+    static std::string filePath();
+    // Writes what is pending (a repeat count) and closes the file.
+    static void closeFile();
 };
 
 }  // namespace eng

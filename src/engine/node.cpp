@@ -18,6 +18,17 @@ Node::Node(Engine& engine, std::string name) : engine_(&engine), name_(std::move
 
 Node::~Node() { token_->alive = false; }
 
+void* Node::operator new(std::size_t size) {
+    return size == sizeof(Node) ? SlotPool::of<Node>().take() : ::operator new(size);
+}
+
+void Node::operator delete(void* p, std::size_t size) {
+    if (size == sizeof(Node))
+        SlotPool::free(p);
+    else
+        ::operator delete(p);
+}
+
 int Node::siblingIndex() const {
     const auto& list = parent_ ? parent_->children_ : (kept_ ? engine_->keptRoots() : engine_->roots());
     auto it = std::find(list.begin(), list.end(), this);

@@ -24,6 +24,9 @@ public:
     ~Node();
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
+    // Objects come from one pool, in the order they are made.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     Engine& engine() const { return *engine_; }
     const std::shared_ptr<LifeToken>& lifeToken() const { return token_; }
@@ -211,7 +214,7 @@ template <class T>
 T* Node::add(const std::function<void(T&)>& init) {
     std::function<void(Component&)> wrapped;
     if (init) wrapped = [&init](Component& c) { init(static_cast<T&>(c)); };
-    return static_cast<T*>(attach(std::make_unique<T>(), typeInfoFor(typeid(T)), capsOf<T>(), wrapped));
+    return static_cast<T*>(attach(makeComponent<T>(), typeInfoFor(typeid(T)), capsOf<T>(), wrapped));
 }
 
 template <class T>

@@ -559,9 +559,9 @@ TypeInfo& registerType(const char* name) {
     TypeInfo& info = Registry::get().add(name, std::type_index(typeid(T)));
     info.caps = capsOf<T>();
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
-        info.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+        info.create = [] { return std::unique_ptr<Component>(makeComponent<T>()); };
     if constexpr (std::is_copy_constructible_v<T> && !std::is_abstract_v<T>)
-        info.clone = [](const Component& c) { return std::unique_ptr<Component>(std::make_unique<T>(static_cast<const T&>(c))); };
+        info.clone = [](const Component& c) { return std::unique_ptr<Component>(makeComponent<T>(static_cast<const T&>(c))); };
     return info;
 }
 

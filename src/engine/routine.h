@@ -17,19 +17,49 @@
 // destroyed, or when its object stops being active; its locals unwind then.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
+
+#include "engine/time.h"
 
 namespace eng {
 
 class Component;
-class Scheduler;
-struct RoutineState;
+class Engine;
+
+// The engine's bookkeeping of one started routine. It lives inside the
+// routine's coroutine frame (the promise derives from it), so resuming a
+// routine touches one block of memory; the engine lists these in start order
+// and each component links its own, so that ending a component's routines
+// visits only those. Engine use only.
+struct RoutineState {
+    enum class Wait : std::uint8_t { None, Frame, Game, Real, EndOfFrame, Child };
+    Engine* engine = nullptr;
+    const Time* time = nullptr;         // the engine's clocks
+    Component* owner = nullptr;         // null once the owner is gone
+    RoutineState* parent = nullptr;     // waiting on this routine
+    RoutineState* child = nullptr;      // this routine waits on it
+    RoutineState* ownerPrev = nullptr;  // the owner's routines
+    RoutineState* ownerNext = nullptr;
+    double until = 0;
+    std::uint64_t waitFrame = 0;  // the frame its current step runs in (set by whoever resumes it)
+    std::uint64_t order = 0;      // start order
+    std::uint32_t slot = 0;       // in the engine's handle table
+    Wait wait = Wait::None;
+    bool done = false;
+    bool cancelled = false;
+    bool firstStep = false;  // inside the first step of a nested start
+    bool ended() const { return done || cancelled; }
+};
 
 class [[nodiscard]] Routine {
 public:
-    struct promise_type {
-        RoutineState* state = nullptr;
+    struct promise_type : RoutineState {
+        // Frames come from pools by size, one after another and aligned to
+        // cache lines, so that a pass over many routines walks memory in order.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p, std::size_t size);
         Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
@@ -42,6 +72,7 @@ public:
         void unhandled_exception();
     };
     using Handle = std::coroutine_handle<promise_type>;
+    static Handle handleOf(RoutineState* s) { return Handle::from_promise(static_cast<promise_type&>(*s)); }
 
     Routine() = default;
     explicit Routine(Handle h) : h_(h) {}
@@ -80,7 +111,11 @@ struct RoutineHandle {
 struct WaitSeconds {
     double seconds;
     bool await_ready() noexcept { return false; }
-    void await_suspend(Routine::Handle h) noexcept;
+    void await_suspend(Routine::Handle h) noexcept {
+        RoutineState& s = h.promise();
+        s.wait = RoutineState::Wait::Game;
+        s.until = s.time->gameTime + (seconds > 0 ? seconds : 0);
+    }
     void await_resume() noexcept {}
 };
 
@@ -88,14 +123,18 @@ struct WaitSeconds {
 struct WaitRealSeconds {
     double seconds;
     bool await_ready() noexcept { return false; }
-    void await_suspend(Routine::Handle h) noexcept;
+    void await_suspend(Routine::Handle h) noexcept {
+        RoutineState& s = h.promise();
+        s.wait = RoutineState::Wait::Real;
+        s.until = s.time->realTime + (seconds > 0 ? seconds : 0);
+    }
     void await_resume() noexcept {}
 };
 
 // Until the next frame's routine pass.
 struct WaitFrame {
     bool await_ready() noexcept { return false; }
-    void await_suspend(Routine::Handle h) noexcept;
+    void await_suspend(Routine::Handle h) noexcept { h.promise().wait = RoutineState::Wait::Frame; }
     void await_resume() noexcept {}
 };
 

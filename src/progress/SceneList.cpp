@@ -12,6 +12,8 @@ bool addGameScenes(eng::Engine& eng, const std::string& contentDir) {
         return false;
     }
     for (const auto& s : kGameScenes) eng.addSceneFile(s.name, contentDir + "/" + s.file + ".json");
+    // A level or menu that fails to load sends the player back to the main menu.
+    eng.setFallbackScene(kMainMenuScene);
     return true;
 }
 

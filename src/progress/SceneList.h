@@ -33,9 +33,13 @@ inline constexpr std::array<SceneEntry, 12> kGameScenes{{
     {"TestMenus", "test_menus"},
 }};
 
+// The main menu: where a scene that cannot be loaded sends the player back.
+inline constexpr const char* kMainMenuScene = "MainMenu";
+
 // Appends every scene of kGameScenes to `eng`'s scene list as
 // contentDir + "/<file>.json". Call it on an engine whose list is empty, so
 // that build positions match the table; returns false (and logs) otherwise.
+// It also makes the main menu the engine's fallback scene.
 bool addGameScenes(eng::Engine& eng, const std::string& contentDir);
 
 }  // namespace game

@@ -105,3 +105,22 @@ TEST(AnimatedObject, SceneFilesSetItsPositions) {
     EXPECT_EQ(a->newPosition, (Vec3{4, 5, 6}));
     EXPECT_EQ(a->targetPosition, (Vec3{7, 8, 9}));
 }
+
+// Handlers change the list while it runs: the ones there were at the start all
+// run, and the change shows once the call is over.
+TEST(AnimatedObject, HandlersThatHideOrAddTakeEffectAfterTheCall) {
+    game::AnimateEvent ev;
+    std::vector<std::string> ran;
+    ev.add([&] {
+        ran.push_back("hide");
+        ev.clear();
+        ev.add([&] { ran.push_back("added"); });
+    });
+    ev.add([&] { ran.push_back("second"); });
+    ev();
+    EXPECT_EQ(ran, (std::vector<std::string>{"hide", "second"}));
+    ASSERT_EQ(ev.size(), 1u);
+    ran.clear();
+    ev();
+    EXPECT_EQ(ran, (std::vector<std::string>{"added"}));
+}

@@ -188,6 +188,40 @@ TEST(Routine, HidingStopsANestedChainAndItsLocalsUnwind) {
     EXPECT_EQ(trace(), (Lines{"p.step1", "p.unwound", "p.unwound"}));
 }
 
+namespace {
+Routine ticking(EngineProbe* p) {
+    for (;;) {
+        p->rec("tick");
+        co_await WaitFrame{};
+    }
+}
+}  // namespace
+
+TEST(Routine, StoppingOneComponentsRoutinesLeavesTheOthersAndOldHandlesStayEnded) {
+    World w;
+    EngineProbe *a = nullptr, *b = nullptr;
+    w.open([&](Engine& en) {
+        a = World::probe(en, "a", nullptr, {"tick"});
+        b = World::probe(en, "b", nullptr, {"tick"});
+    });
+    RoutineHandle a1 = a->startRoutine(ticking(a)), b1 = b->startRoutine(ticking(b)), a2 = a->startRoutine(ticking(a));
+    a->stopAllRoutines();
+    EXPECT_FALSE(a->routineRunning(a1));
+    EXPECT_FALSE(a->routineRunning(a2));
+    EXPECT_TRUE(b->routineRunning(b1));
+    w.step(2);
+    EXPECT_EQ(traced("a.tick"), 2);  // their first steps only
+    EXPECT_EQ(traced("b.tick"), 3);
+    // The ended routines' places are taken again; their handles still name nothing.
+    RoutineHandle a3 = a->startRoutine(ticking(a)), a4 = a->startRoutine(ticking(a));
+    EXPECT_FALSE(a3 == a1 || a3 == a2 || a4 == a1 || a4 == a2);
+    a->stopRoutine(a1);
+    a->stopRoutine(a2);
+    EXPECT_TRUE(a->routineRunning(a3));
+    EXPECT_TRUE(a->routineRunning(a4));
+    EXPECT_EQ(w.e.routineCount(), 3u);
+}
+
 // ---- delayed calls ----
 
 TEST(DelayedCall, RunsAfterItsGameTimeEvenWhenDisabledOrHidden) {

@@ -3,6 +3,7 @@
 # a player starts the game again.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+set(ENV{XDG_STATE_HOME} ${WORK}/state)  # the game's log files stay in the build tree
 get_filename_component(dir ${SCRIPT} DIRECTORY)
 get_filename_component(name ${SCRIPT} NAME_WE)
 set(scripts ${SCRIPT})
