@@ -1,6 +1,7 @@
 #include "client/ad_screen.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace client {
 
@@ -67,6 +68,11 @@ void AdScreen::draw(UiPainter& p, int w, int h, double now) {
     p.roundRect(bar, bar.h / 2, {1, 1, 1, 0.2f});
     const float f = static_cast<float>(std::clamp(t / length, 0.0, 1.0));
     p.roundRect({bar.x, bar.y, bar.w * f, bar.h}, bar.h / 2, {1.0f, 0.72f, 0.1f, 1});
+    // services hook: the seconds left, beside the bar.
+    if (t < length) {
+        const std::string left = std::to_string(static_cast<int>(std::ceil(length - t))) + " s";
+        p.text(left, bar.x + bar.w + 20 * s, bar.y + bar.h, 36 * s, true, {1, 1, 1, 1});
+    }
     // Close, and skip once it may be skipped.
     const Rect c = closeButton(w, h);
     p.circle(c.cx(), c.cy(), c.w / 2, {1, 1, 1, 0.9f});
