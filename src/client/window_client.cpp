@@ -27,12 +27,12 @@
 #include "client/ad_screen.h"
 #include "client/canvas_view.h"
 #include "client/debug_overlay.h"
-#include "client/services/platform_services.h"  // services hook
-#include "engine/analytics.h"                    // services hook
 #include "client/gl.h"
 #include "client/graphics_settings.h"
 #include "client/render/scene_renderer.h"
+#include "client/services/platform_services.h"  // services hook
 #include "client/ui_painter.h"
+#include "engine/analytics.h"  // services hook
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/log.h"

@@ -96,13 +96,26 @@ Rect PlatformServices::bannerRect(eng::AdPosition pos, eng::AdSize size, int wid
     bh = std::min(bh, fh);
     float x = (fw - bw) / 2, y = (fh - bh) / 2;
     switch (pos) {
-        case eng::AdPosition::Top: y = 0; break;
-        case eng::AdPosition::Bottom: y = fh - bh; break;
-        case eng::AdPosition::TopLeft: x = 0, y = 0; break;
-        case eng::AdPosition::TopRight: x = fw - bw, y = 0; break;
-        case eng::AdPosition::BottomLeft: x = 0, y = fh - bh; break;
-        case eng::AdPosition::BottomRight: x = fw - bw, y = fh - bh; break;
-        case eng::AdPosition::Center: break;
+        case eng::AdPosition::Top:
+            y = 0;
+            break;
+        case eng::AdPosition::Bottom:
+            y = fh - bh;
+            break;
+        case eng::AdPosition::TopLeft:
+            x = 0, y = 0;
+            break;
+        case eng::AdPosition::TopRight:
+            x = fw - bw, y = 0;
+            break;
+        case eng::AdPosition::BottomLeft:
+            x = 0, y = fh - bh;
+            break;
+        case eng::AdPosition::BottomRight:
+            x = fw - bw, y = fh - bh;
+            break;
+        case eng::AdPosition::Center:
+            break;
     }
     Rect r{x, y, bw, bh};
     // Clear of the controls: slide between the left and right groups, and
