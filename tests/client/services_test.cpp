@@ -69,13 +69,14 @@ TEST_F(ServicesTest, TheFailPanelsVideoSkipsTheLevelOnlyWhenWatchedToTheEnd) {
     picture();
     EXPECT_TRUE(engine.listener().interrupted);
     const client::Rect skip = ads.skipButton(winW, winH);
+    play("mark");
     clickAt(skip.cx(), skip.cy());
     pumpAndStep(3);
     EXPECT_FALSE(ads.showing());
     picture();
     EXPECT_FALSE(engine.listener().interrupted) << "the game's sound is back";
     play(R"(
-expect log "Video was skipped."
+expect log-since-mark "Video was skipped."
 expect key Level = 0
 expect key NightPUnlock = 1
 expect shown Canvas/FailPanel
@@ -84,12 +85,13 @@ expect hidden Canvas/VideoNotAvailable
 
     // Offline: no ad comes up and the game shows its no-video panel.
     eng::setAdsOffline(true);
+    play("mark");
     clickButton("Canvas/FailPanel/SkipByVideo");
     pumpAndStep(2);
     EXPECT_FALSE(ads.showing());
     play(R"(
 expect shown Canvas/VideoNotAvailable
-expect log "Video failed! No Internet Connection"
+expect log-since-mark "Video failed! No Internet Connection"
 expect key Level = 0
 )");
     Picture p = picture();
@@ -153,6 +155,54 @@ TEST_F(ServicesTest, BannersShowWhereTheNetworkPutsThemAndGoWhenHidden) {
     EXPECT_LT(gone.share(inset(c), 237, 237, 230, 20), 0.2);
 }
 
+TEST_F(ServicesTest, TheShopsRewardedAdPaysOnlyWhenPlayedToTheEnd) {
+    ASSERT_TRUE(engine.openScene(0));
+    play(R"(
+set key RateUs = 1
+set key InAppPenals = 1
+wait-until text Canvas/Prompt "Click to continue" within 30s
+tap
+wait-until scene MainMenu within 30s
+wait-until hidden Canvas/StartCover within 30s
+click DailyRewards/Window/CloseWindow
+mark
+click Canvas/MainScreen/Shop
+wait-until log-since-mark "HandleRewardedAdLoaded event received" within 3s
+)");
+    client::AdScreen& ads = win.ads();
+    Presenter installed(ads);
+    ads.length = 100;
+    // The shop's buttons are pressed through the engine while its panel is still sliding in.
+    play("click Canvas/Shop/WatchAd");
+    pumpAndStep(3);
+    ASSERT_TRUE(ads.showing());
+    const client::Rect close = ads.closeButton(winW, winH);
+    play("mark");
+    clickAt(close.cx(), close.cy());
+    pumpAndStep(5);
+    EXPECT_FALSE(ads.showing());
+    play(R"(
+wait-until log-since-mark "HandleRewardedAdClosed event received" within 2s
+expect key TotalCoins = 0
+)");
+    // The player's own clicks go on to the game once the ad is gone.
+    clickButton("Canvas/Shop/Close");
+    play("expect hidden Canvas/Shop\nmark");
+    clickButton("Canvas/MainScreen/Shop");
+    play("wait-until log-since-mark \"HandleRewardedAdLoaded event received\" within 3s");
+
+    ads.length = 0.2;
+    play("mark\nclick Canvas/Shop/WatchAd");
+    pumpAndStep(3);
+    ASSERT_TRUE(ads.showing());
+    SDL_Delay(300);
+    pumpAndStep(5);
+    play(R"(
+wait-until log-since-mark "Congratulation You Recevie 1000 Coins" within 2s
+expect key TotalCoins = 1000
+)");
+}
+
 TEST(BannerPlace, EachPositionAndSizeOnA1080pWindow) {
     using P = eng::AdPosition;
     using S = eng::AdSize;
@@ -190,13 +240,14 @@ TEST(BannerPlace, EachPositionAndSizeOnA1080pWindow) {
 TEST_F(ServicesTest, VibrationWithoutAPadAndTheGamesWindowRequests) {
     ASSERT_TRUE(engine.openScene("Night Parking Lot"));
     picture();
+    const char* line = "Vibration: no game pad to rumble";
+    const int before = eng::Log::count(line);
     engine.app().vibrate();
     picture();
     EXPECT_EQ(win.services().rumbles(), 0);
-    bool logged = false;
-    for (const auto& l : eng::Log::lines())
-        logged = logged || (l.text == "Vibration: no game pad to rumble" && l.level == eng::LogLevel::Info);
-    EXPECT_TRUE(logged);
+    EXPECT_EQ(eng::Log::count(line), before + 1);
+    ASSERT_FALSE(eng::Log::lines().empty());
+    EXPECT_EQ(eng::Log::lines().back().level, eng::LogLevel::Info) << "not shown on the terminal";
 
     engine.app().setResolution(1000, 600, false);
     picture();
