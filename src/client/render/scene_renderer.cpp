@@ -42,6 +42,12 @@ namespace {
 constexpr int kTextureSize = 256;
 constexpr float kShadowDistance = 70.0f;  // metres of view that get shadows
 constexpr int kMaxParticlesPerEmitter = 600;
+constexpr float kLargeSurface = 30.0f;  // half-extent in metres that counts as ground
+constexpr int kLampMapSize = 512;
+constexpr float kLampArea = 160.0f;      // metres of ground around the view that lamps light
+
+// Which features a mesh program variant has.
+enum Variant { kTerrain = 1, kShadows = 2, kLamps = 4, kVariants = 8 };
 
 struct Instance {
     float m[16];
@@ -51,7 +57,7 @@ struct Instance {
 };
 
 struct Item {
-    std::uint64_t key;  // sort order: texture, shape, distance (or distance alone)
+    std::uint64_t key;  // sort order: size class, texture, shape, distance (or distance alone)
     std::uint32_t instance;
     GLuint tex;
     int shape;
@@ -124,9 +130,10 @@ bool boxVisible(const glm::vec4 planes[6], const glm::vec3& c, const glm::vec3& 
     return true;
 }
 
-GLuint compile(GLenum type, const char* src, std::string& error) {
+GLuint compile(GLenum type, const std::string& src, std::string& error) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
+    const char* t = src.c_str();
+    glShaderSource(s, 1, &t, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -140,7 +147,7 @@ GLuint compile(GLenum type, const char* src, std::string& error) {
     return s;
 }
 
-GLuint program(const char* vs, const char* fs, std::string& error) {
+GLuint program(const std::string& vs, const std::string& fs, std::string& error) {
     GLuint v = compile(GL_VERTEX_SHADER, vs, error);
     if (!v) return 0;
     GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
@@ -175,7 +182,7 @@ struct SceneRenderer::Impl {
     RenderStats stats;
 
     // GL objects
-    GLuint meshProg = 0, depthProg = 0, skyProg = 0, particleProg = 0;
+    GLuint depthProg = 0, skyProg = 0, particleProg = 0;
     GLuint meshVao = 0, vbo = 0, ibo = 0, instanceVbo = 0;
     GLuint emptyVao = 0, particleVao = 0, particleVbo = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
@@ -195,10 +202,15 @@ struct SceneRenderer::Impl {
     std::unordered_map<const eng::Texture*, TexEntry> texCache;
 
     // uniforms
-    struct {
-        GLint viewProj, lightViewProj, terrain, terrainTile, tex, tex2, shadowMap, shadows, camPos, sunDir, sunColor,
-            ambient, fogColor, fog, shadowFar, lightCount, lightPos, lightColor, lightDir;
-    } um{};
+    struct MeshProgram {
+        GLuint id = 0;
+        GLint viewProj, lightViewProj, terrainTile, camPos, camFwd, sunDir, sunColor, ambient, fogColor, fog,
+            shadowFar, lampArea;
+    } variants[kVariants];
+    GLuint lampProg = 0, lampVao = 0, lampVbo = 0, lampFbo = 0, lampTex = 0, blendTex = 0;
+    GLint ulArea = -1, ulGroundY = -1;
+    std::size_t lampCapacity = 0;
+    std::vector<float> lampData;
     GLint udLightViewProj = -1;
     struct {
         GLint camRot, tanHalf, top, horizon, ground, sunDir, sunGlow;
@@ -233,7 +245,8 @@ struct SceneRenderer::Impl {
         glm::vec3 color{1};
     } sun;
     glm::vec4 planes[6];
-    glm::vec3 camPos{};
+    glm::vec3 camPos{}, viewFwd{0, 0, 1};
+    float groundY = 0;  // height of the ground the lamp map lights
 
     ~Impl();
     bool init(std::string& error);
@@ -245,18 +258,24 @@ struct SceneRenderer::Impl {
     void ensureShadowMap(int size);
     void bindInstanceAttribs(std::size_t firstInstance);
     void drawRuns(const std::vector<Item>& items, std::size_t base, bool bindTextures);
+    // Draws the lamps' light on the ground into the lamp map; false when there is none.
+    bool drawLampMap(glm::vec4& area);
     void updateParticles(eng::Engine& e);
     void draw(eng::Engine& e, int width, int height, const RenderSettings& s);
 };
 
 SceneRenderer::Impl::~Impl() {
     if (!ready) return;
-    GLuint progs[] = {meshProg, depthProg, skyProg, particleProg};
+    GLuint progs[] = {depthProg, skyProg, particleProg, lampProg};
     for (GLuint p : progs) glDeleteProgram(p);
-    GLuint bufs[] = {vbo, ibo, instanceVbo, particleVbo};
-    glDeleteBuffers(4, bufs);
-    GLuint vaos[] = {meshVao, emptyVao, particleVao};
-    glDeleteVertexArrays(3, vaos);
+    for (const MeshProgram& v : variants) glDeleteProgram(v.id);
+    GLuint bufs[] = {vbo, ibo, instanceVbo, particleVbo, lampVbo};
+    glDeleteBuffers(5, bufs);
+    GLuint vaos[] = {meshVao, emptyVao, particleVao, lampVao};
+    glDeleteVertexArrays(4, vaos);
+    glDeleteTextures(1, &lampTex);
+    glDeleteTextures(1, &blendTex);
+    glDeleteFramebuffers(1, &lampFbo);
     glDeleteTextures(static_cast<GLsizei>(patternTex.size()), patternTex.data());
     glDeleteTextures(1, &whiteTex);
     if (shadowTex) glDeleteTextures(1, &shadowTex);
@@ -267,8 +286,39 @@ SceneRenderer::Impl::~Impl() {
 }
 
 bool SceneRenderer::Impl::init(std::string& error) {
-    meshProg = program(shaders::kMeshVertex, shaders::kMeshFragment, error);
-    if (!meshProg) return false;
+    auto loc = [&](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
+    for (int v = 0; v < kVariants; ++v) {
+        std::string head = "#version 330 core\n";
+        if (v & kTerrain) head += "#define TERRAIN\n";
+        if (v & kShadows) head += "#define SHADOWS\n";
+        if (v & kLamps) head += "#define LAMPS\n";
+        GLuint id = program(head + shaders::kMeshVertex, head + shaders::kMeshFragment, error);
+        if (!id) return false;
+        MeshProgram& m = variants[v];
+        m = {id,
+             loc(id, "uViewProj"),
+             loc(id, "uLightViewProj"),
+             loc(id, "uTerrainTile"),
+             loc(id, "uCamPos"),
+             loc(id, "uCamFwd"),
+             loc(id, "uSunDir"),
+             loc(id, "uSunColor"),
+             loc(id, "uAmbient"),
+             loc(id, "uFogColor"),
+             loc(id, "uFog"),
+             loc(id, "uShadowFar"),
+             loc(id, "uLampArea")};
+        glUseProgram(id);
+        glUniform1i(loc(id, "uTex"), 0);
+        glUniform1i(loc(id, "uTex2"), 1);
+        glUniform1i(loc(id, "uShadowMap"), 2);
+        glUniform1i(loc(id, "uLampMap"), 3);
+        glUniform1i(loc(id, "uBlend"), 4);
+    }
+    lampProg = program(shaders::kLampVertex, shaders::kLampFragment, error);
+    if (!lampProg) return false;
+    ulArea = loc(lampProg, "uLampArea");
+    ulGroundY = loc(lampProg, "uGroundY");
     depthProg = program(shaders::kDepthVertex, shaders::kDepthFragment, error);
     if (!depthProg) return false;
     skyProg = program(shaders::kSkyVertex, shaders::kSkyFragment, error);
@@ -276,25 +326,12 @@ bool SceneRenderer::Impl::init(std::string& error) {
     particleProg = program(shaders::kParticleVertex, shaders::kParticleFragment, error);
     if (!particleProg) return false;
 
-    auto loc = [&](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    um = {loc(meshProg, "uViewProj"),   loc(meshProg, "uLightViewProj"), loc(meshProg, "uTerrain"),
-          loc(meshProg, "uTerrainTile"), loc(meshProg, "uTex"),          loc(meshProg, "uTex2"),
-          loc(meshProg, "uShadowMap"),  loc(meshProg, "uShadows"),        loc(meshProg, "uCamPos"),
-          loc(meshProg, "uSunDir"),     loc(meshProg, "uSunColor"),       loc(meshProg, "uAmbient"),
-          loc(meshProg, "uFogColor"),   loc(meshProg, "uFog"),            loc(meshProg, "uShadowFar"),
-          loc(meshProg, "uLightCount"), loc(meshProg, "uLightPos"),       loc(meshProg, "uLightColor"),
-          loc(meshProg, "uLightDir")};
     udLightViewProj = loc(depthProg, "uLightViewProj");
     us = {loc(skyProg, "uCamRot"),  loc(skyProg, "uTanHalf"), loc(skyProg, "uTop"),    loc(skyProg, "uHorizon"),
           loc(skyProg, "uGround"),  loc(skyProg, "uSunDir"),  loc(skyProg, "uSunGlow")};
     upViewProj = loc(particleProg, "uViewProj");
     upRight = loc(particleProg, "uRight");
     upUp = loc(particleProg, "uUp");
-    glUseProgram(meshProg);
-    glUniform1i(um.tex, 0);
-    glUniform1i(um.tex2, 1);
-    glUniform1i(um.shadowMap, 2);
-
     // All shapes share one vertex and one index buffer.
     std::vector<ShapeVertex> verts;
     std::vector<std::uint32_t> idx;
@@ -344,6 +381,35 @@ bool SceneRenderer::Impl::init(std::string& error) {
     }
     glBindVertexArray(0);
 
+    glGenVertexArrays(1, &lampVao);
+    glBindVertexArray(lampVao);
+    glGenBuffers(1, &lampVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, lampVbo);
+    for (GLuint a = 0; a <= 2; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+        glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 48, reinterpret_cast<void*>(static_cast<std::uintptr_t>(a * 16)));
+    }
+    glBindVertexArray(0);
+    glGenTextures(1, &lampTex);
+    glBindTexture(GL_TEXTURE_2D, lampTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, kLampMapSize, kLampMapSize, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const float black[4] = {0, 0, 0, 0};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, black);
+    glGenFramebuffers(1, &lampFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, lampFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, lampTex, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        error = "the lamp map cannot be drawn into (no float render targets)";
+        return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
     // Textures, all made now so that no frame waits on one.
     auto upload = [](const std::uint8_t* px, int size) {
         GLuint t = 0;
@@ -364,6 +430,8 @@ bool SceneRenderer::Impl::init(std::string& error) {
     }
     const std::uint8_t white[4] = {255, 255, 255, 255};
     whiteTex = upload(white, 1);
+    std::vector<std::uint8_t> blend = buildBlendNoise(128);
+    blendTex = upload(blend.data(), 128);
 
     if (glGetError() != GL_NO_ERROR) {
         error = "OpenGL error while making the renderer's buffers and textures";
@@ -392,13 +460,15 @@ GLuint SceneRenderer::Impl::textureFor(const eng::Texture* t) {
 }
 
 void SceneRenderer::Impl::collectMesh(const eng::MeshRenderer& mr, const glm::mat4& world) {
+    Shape shape = shapeByName(mr.mesh);
+    // A flat size (a plane of height 0) would leave no normal to light.
+    auto side = [](float v) { return std::fabs(v) < 1e-3f ? (v < 0 ? -1e-3f : 1e-3f) : v; };
     glm::mat4 m = world;
-    m[0] *= mr.size.x;
-    m[1] *= mr.size.y;
-    m[2] *= mr.size.z;
+    m[0] *= side(mr.size.x);
+    m[1] *= shape == Shape::Plane ? 1.0f : side(mr.size.y);
+    m[2] *= side(mr.size.z);
     glm::vec3 c(m[3]);
     glm::vec3 ext = 0.5f * (glm::abs(glm::vec3(m[0])) + glm::abs(glm::vec3(m[1])) + glm::abs(glm::vec3(m[2])));
-    Shape shape = shapeByName(mr.mesh);
     const eng::Material* mat = mr.material;
     bool visible = boxVisible(planes, c, ext);
     bool caster = mr.castShadows && shape != Shape::Plane;
@@ -434,7 +504,11 @@ void SceneRenderer::Impl::collectMesh(const eng::MeshRenderer& mr, const glm::ma
     if (visible) {
         auto idx = static_cast<std::uint32_t>(instances.size());
         instances.push_back(in);
-        std::uint64_t key = (static_cast<std::uint64_t>(texId) << 28) | (static_cast<std::uint64_t>(shape) << 20);
+        // Ground-sized surfaces go last: what stands on them hides most of
+        // their pixels before they are shaded.
+        std::uint64_t large = std::max(ext.x, ext.z) > kLargeSurface ? 1 : 0;
+        std::uint64_t key = (large << 60) | (static_cast<std::uint64_t>(texId) << 28) |
+                            (static_cast<std::uint64_t>(shape) << 20);
         if (col.a < 0.99f)
             translucent.push_back({(~depthBits & 0xfffffu), idx, texId, static_cast<int>(shape)});  // far first
         else
@@ -564,6 +638,54 @@ void SceneRenderer::Impl::drawRuns(const std::vector<Item>& items, std::size_t b
     }
 }
 
+bool SceneRenderer::Impl::drawLampMap(glm::vec4& area) {
+    if (lights.empty()) return false;
+    // The map covers the ground ahead of the camera, snapped to whole texels
+    // so that pools hold still while the camera moves.
+    glm::vec3 ahead = glm::vec3(viewFwd.x, 0, viewFwd.z);
+    ahead = glm::dot(ahead, ahead) > 1e-6f ? glm::normalize(ahead) : glm::vec3(0);
+    glm::vec2 centre = glm::vec2(camPos.x, camPos.z) + glm::vec2(ahead.x, ahead.z) * (kLampArea * 0.35f);
+    float texel = kLampArea / kLampMapSize;
+    glm::vec2 origin = glm::floor((centre - kLampArea * 0.5f) / texel) * texel;
+    area = glm::vec4(origin, 1.0f / kLampArea, 0);
+
+    lampData.clear();
+    for (const LightPick& l : lights) {
+        // Lamps whose reach misses the map light none of it.
+        if (l.pos.x + l.range < origin.x || l.pos.x - l.range > origin.x + kLampArea || l.pos.z + l.range < origin.y ||
+            l.pos.z - l.range > origin.y + kLampArea)
+            continue;
+        float v[12] = {l.pos.x,   l.pos.y,   l.pos.z,   1 / (l.range * l.range), l.color.r, l.color.g,
+                       l.color.b, l.cosOuter, l.dir.x, l.dir.y,                  l.dir.z,   l.cosInner};
+        lampData.insert(lampData.end(), v, v + 12);
+    }
+    if (lampData.empty()) return false;
+    const std::size_t count = lampData.size() / 12;
+    glBindVertexArray(lampVao);
+    glBindBuffer(GL_ARRAY_BUFFER, lampVbo);
+    if (count > lampCapacity) {
+        lampCapacity = std::max<std::size_t>(count * 2, 16);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lampCapacity * 48), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(lampData.size() * sizeof(float)), lampData.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, lampFbo);
+    glViewport(0, 0, kLampMapSize, kLampMapSize);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glUseProgram(lampProg);
+    glUniform4fv(ulArea, 1, glm::value_ptr(area));
+    glUniform1f(ulGroundY, groundY);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(count));
+    ++stats.drawCalls;
+    glDisable(GL_BLEND);
+    stats.lights = static_cast<int>(count);
+    return true;
+}
+
 void SceneRenderer::Impl::updateParticles(eng::Engine& e) {
     double now = e.time().realTime;
     float dt = lastRealTime < 0 ? 0.0f : static_cast<float>(std::clamp(now - lastRealTime, 0.0, 0.1));
@@ -669,6 +791,7 @@ void SceneRenderer::Impl::draw(eng::Engine& e, int width, int height, const Rend
     glm::vec3 camRight = glm::normalize(glm::vec3(camWorld[0]));
     glm::vec3 camUp = glm::normalize(glm::vec3(camWorld[1]));
     glm::vec3 camFwd = glm::normalize(glm::vec3(camWorld[2]));
+    viewFwd = camFwd;
     camPos = glm::vec3(camWorld[3]);
     glm::mat4 rigid(glm::vec4(camRight, 0), glm::vec4(camUp, 0), glm::vec4(camFwd, 0), glm::vec4(camPos, 1));
     // The engine looks along +z; GL along -z: mirror z after the inverse pose.
@@ -748,13 +871,23 @@ void SceneRenderer::Impl::draw(eng::Engine& e, int width, int height, const Rend
     std::sort(opaque.begin(), opaque.end(), byKey);
     std::sort(translucent.begin(), translucent.end(), byKey);
     std::sort(casterItems.begin(), casterItems.end(), byKey);
-    if (static_cast<int>(lights.size()) > shaders::kMaxLights) {
-        std::partial_sort(lights.begin(), lights.begin() + shaders::kMaxLights, lights.end(),
-                          [](const LightPick& a, const LightPick& b) { return a.score > b.score; });
-        lights.resize(shaders::kMaxLights);
+    {
+        // In daylight small lamps (indicators, signals) light nothing a player
+        // would notice; they still glow through their materials' emission.
+        float daylight = (sun.found ? luminance(sun.color) : 0.0f) + luminance(rgb(atm.ambient));
+        float floor = 0.5f * daylight;
+        lights.erase(std::remove_if(lights.begin(), lights.end(),
+                                    [&](const LightPick& l) { return luminance(l.color) < floor; }),
+                     lights.end());
+        auto stronger = [](const LightPick& a, const LightPick& b) { return a.score > b.score; };
+        if (static_cast<int>(lights.size()) > shaders::kMaxLights) {
+            std::partial_sort(lights.begin(), lights.begin() + shaders::kMaxLights, lights.end(), stronger);
+            lights.resize(shaders::kMaxLights);
+        } else {
+            std::sort(lights.begin(), lights.end(), stronger);
+        }
     }
     stats.objects = static_cast<int>(opaque.size() + translucent.size());
-    stats.lights = static_cast<int>(lights.size());
     stats.particles = static_cast<int>(particleVerts.size());
 
     // ---- upload instances in draw order: opaque, translucent, casters, terrain ----
@@ -824,6 +957,10 @@ void SceneRenderer::Impl::draw(eng::Engine& e, int width, int height, const Rend
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
+    // ---- lamps on the ground ----
+    glm::vec4 lampArea(0, 0, 1, 0);
+    bool lamps = drawLampMap(lampArea);
+
     // ---- main pass ----
     if (offscreen) {
         ensureSceneTarget(w, h);
@@ -843,51 +980,45 @@ void SceneRenderer::Impl::draw(eng::Engine& e, int width, int height, const Rend
     glFrontFace(GL_CW);  // the view matrix mirrors z
     glDisable(GL_BLEND);
 
-    glUseProgram(meshProg);
-    glUniformMatrix4fv(um.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniformMatrix4fv(um.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-    glUniform1i(um.shadows, shadows ? 1 : 0);
-    glUniform1i(um.terrain, 0);
-    glUniform3fv(um.camPos, 1, glm::value_ptr(camPos));
     glm::vec3 toSun = -glm::normalize(sun.dir);
     glm::vec3 sunColor = sun.found ? sun.color : glm::vec3(0);
-    glUniform3fv(um.sunDir, 1, glm::value_ptr(toSun));
-    glUniform3fv(um.sunColor, 1, glm::value_ptr(sunColor));
     glm::vec3 ambient = rgb(atm.ambient);
-    glUniform3fv(um.ambient, 1, glm::value_ptr(ambient));
     glm::vec3 fogColor = rgb(atm.fogColor);
-    glUniform3fv(um.fogColor, 1, glm::value_ptr(fogColor));
     float fogRange = atm.fogEnd - atm.fogStart;
-    glUniform2f(um.fog, atm.fogStart, (atm.fog && fogRange > 0.01f) ? 1.0f / fogRange : 0.0f);
-    glUniform1f(um.shadowFar, shadowFar);
-    {
-        float pos[shaders::kMaxLights * 4], col[shaders::kMaxLights * 4], dir[shaders::kMaxLights * 4];
-        int n = static_cast<int>(lights.size());
-        for (int i = 0; i < n; ++i) {
-            const LightPick& l = lights[i];
-            float* p = pos + i * 4;
-            float* c = col + i * 4;
-            float* d = dir + i * 4;
-            p[0] = l.pos.x, p[1] = l.pos.y, p[2] = l.pos.z, p[3] = 1 / l.range;
-            c[0] = l.color.r, c[1] = l.color.g, c[2] = l.color.b, c[3] = l.cosOuter;
-            d[0] = l.dir.x, d[1] = l.dir.y, d[2] = l.dir.z, d[3] = l.cosInner;
-        }
-        glUniform1i(um.lightCount, n);
-        if (n) {
-            glUniform4fv(um.lightPos, n, pos);
-            glUniform4fv(um.lightColor, n, col);
-            glUniform4fv(um.lightDir, n, dir);
-        }
-    }
+    float fogScale = (atm.fog && fogRange > 0.01f) ? 1.0f / fogRange : 0.0f;
+    const int base = (shadows ? kShadows : 0) | (lamps ? kLamps : 0);
+    auto useVariant = [&](int v) {
+        const MeshProgram& m = variants[v];
+        glUseProgram(m.id);
+        // Instance attribute pointers are set per run and read this binding.
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glUniformMatrix4fv(m.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniformMatrix4fv(m.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+        glUniform3fv(m.camPos, 1, glm::value_ptr(camPos));
+        glUniform3fv(m.camFwd, 1, glm::value_ptr(camFwd));
+        glUniform3fv(m.sunDir, 1, glm::value_ptr(toSun));
+        glUniform3fv(m.sunColor, 1, glm::value_ptr(sunColor));
+        glUniform3fv(m.ambient, 1, glm::value_ptr(ambient));
+        glUniform3fv(m.fogColor, 1, glm::value_ptr(fogColor));
+        glUniform2f(m.fog, atm.fogStart, fogScale);
+        glUniform1f(m.shadowFar, shadowFar);
+        glUniform4fv(m.lampArea, 1, glm::value_ptr(lampArea));
+        glUniform2f(m.terrainTile, terrainTile.x, terrainTile.y);
+    };
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex : 0);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, lamps ? lampTex : 0);
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_2D, blendTex);
     glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(meshVao);
+    useVariant(base);
     drawRuns(opaque, 0, true);
 
     if (terrain) {
         // Last of the opaque surfaces: most of it is hidden behind what stands on it.
-        glUniform1i(um.terrain, 1);
-        glUniform2f(um.terrainTile, terrainTile.x, terrainTile.y);
+        useVariant(base | kTerrain);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, terrainTex[1]);
         glActiveTexture(GL_TEXTURE0);
@@ -896,7 +1027,6 @@ void SceneRenderer::Impl::draw(eng::Engine& e, int width, int height, const Rend
         const ShapeRange& pr = shapes[static_cast<int>(Shape::Plane)];
         glDrawElementsInstanced(GL_TRIANGLES, pr.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(pr.firstIndex), 1);
         ++stats.drawCalls;
-        glUniform1i(um.terrain, 0);
     }
 
     // ---- the sky, over what nothing covered ----
@@ -915,7 +1045,7 @@ void SceneRenderer::Impl::draw(eng::Engine& e, int width, int height, const Rend
     glm::vec3 glow = sun.found ? glm::min(sun.color, glm::vec3(1.5f)) : glm::vec3(0);
     glUniform3fv(us.sunGlow, 1, glm::value_ptr(glow));
     glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyCells * shaders::kSkyCells * 6);
     ++stats.drawCalls;
 
     // ---- translucent meshes, far to near ----
@@ -923,7 +1053,7 @@ void SceneRenderer::Impl::draw(eng::Engine& e, int width, int height, const Rend
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (!translucent.empty()) {
         glEnable(GL_CULL_FACE);
-        glUseProgram(meshProg);
+        useVariant(base);
         glBindVertexArray(meshVao);
         drawRuns(translucent, translucentBase, true);
     }

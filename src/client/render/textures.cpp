@@ -176,4 +176,17 @@ std::vector<std::uint8_t> buildPattern(Pattern p, int size) {
     return px;
 }
 
+std::vector<std::uint8_t> buildBlendNoise(int size) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(size) * size * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float n = fbm((x + 0.5f) / size, (y + 0.5f) / size, 4, 7, 3);
+            auto v = static_cast<std::uint8_t>(std::clamp((n - 0.2f) / 0.6f, 0.0f, 1.0f) * 255);
+            std::uint8_t* o = &px[(static_cast<std::size_t>(y) * size + x) * 4];
+            o[0] = o[1] = o[2] = v;
+            o[3] = 255;
+        }
+    return px;
+}
+
 }  // namespace client

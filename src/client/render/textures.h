@@ -34,5 +34,7 @@ enum class Pattern : int {
 Pattern patternByName(std::string_view name);
 // RGBA8 pixels, `size` x `size`, tileable.
 std::vector<std::uint8_t> buildPattern(Pattern p, int size);
+// Broad grey noise over the whole 0..255 range, for blending terrain layers.
+std::vector<std::uint8_t> buildBlendNoise(int size);
 
 }  // namespace client
