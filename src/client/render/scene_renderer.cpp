@@ -40,7 +40,7 @@ namespace client {
 namespace {
 
 constexpr int kTextureSize = 256;
-constexpr float kShadowDistance = 70.0f;  // metres of view that get shadows
+constexpr float kShadowDistance = 50.0f;  // metres of view that get shadows
 constexpr int kMaxParticlesPerEmitter = 600;
 constexpr float kLargeSurface = 30.0f;  // half-extent in metres that counts as ground
 constexpr int kLampMapSize = 512;

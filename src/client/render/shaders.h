@@ -108,6 +108,9 @@ void main() {
     light += texture(uLampMap, (vWorld.xz - uLampArea.xy) * uLampArea.z).rgb * (0.6 + 0.4 * vNormal.y);
 #endif
     vec3 c = vColor.rgb * tex.rgb * light + vEmission;
+    // A soft shoulder from 0.75 to 1.25 instead of a hard clip, so sunlit paint keeps its shape.
+    vec3 over = clamp(c - 0.75, 0.0, 0.5);
+    c -= over * over;
     c = mix(c, uFogColor, clamp((vDepth - uFog.x) * uFog.y, 0.0, 1.0));
     fragColor = vec4(c, vColor.a);
 }

@@ -56,15 +56,16 @@ Rgb shade(Pattern p, float u, float v) {
     switch (p) {
     case Pattern::Asphalt: {
         float n = fbm(u, v, 16, 11, 3), grit = lattice(static_cast<int>(u * 256), static_cast<int>(v * 256), 256, 12);
-        return scale({0.42f, 0.42f, 0.44f}, 0.8f + 0.3f * n + 0.12f * (grit - 0.5f));
+        return scale({0.42f, 0.42f, 0.44f}, 0.88f + 0.14f * n + 0.14f * (grit - 0.5f));
     }
     case Pattern::Grass: {
         float n = fbm(u, v, 8, 21), blades = lattice(static_cast<int>(u * 128), static_cast<int>(v * 256), 128, 22);
         return scale(mix({0.25f, 0.5f, 0.16f}, {0.42f, 0.62f, 0.22f}, n), 0.85f + 0.25f * blades);
     }
     case Pattern::Sand: {
-        float n = fbm(u, v, 8, 31, 3), ripple = 0.5f + 0.5f * std::sin((v + 0.15f * n) * 6.2831853f * 6);
-        return scale({0.92f, 0.82f, 0.6f}, 0.88f + 0.08f * ripple + 0.08f * n);
+        float n = fbm(u, v, 8, 31, 3), ripple = 0.5f + 0.5f * std::sin((v + 0.3f * n) * 6.2831853f * 3);
+        float grain = lattice(static_cast<int>(u * 256), static_cast<int>(v * 256), 256, 32);
+        return scale({0.92f, 0.82f, 0.6f}, 0.9f + 0.035f * ripple + 0.06f * n + 0.05f * (grain - 0.5f));
     }
     case Pattern::Snow: {
         float n = fbm(u, v, 8, 41, 3);
