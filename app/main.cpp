@@ -11,6 +11,8 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "playtest/playtest.h"
+#include "playtest/recorder.h"
+#include "packages/adpresenter.h"
 #include "scene/scenefile.h"
 #include "progress/GameSettings.h"
 #include "progress/SceneList.h"
@@ -28,6 +30,8 @@ void usage() {
         "  --store PATH    progress file (default: $BUSGAME_STORE or $XDG_DATA_HOME/busgame/progress.db)\n"
         "  --memory-store  keep progress in memory only\n"
         "  --settings FILE build settings (links, ad identifiers) as JSON\n"
+        "  --offline       the ad networks cannot be reached (also the \"offline\" setting)\n"
+        "  --record FILE   write the session as a playtest script that replays it (docs/playtest.md)\n"
         "  --quiet         do not echo the log\n"
         "  --help          this text");
 }
@@ -40,8 +44,8 @@ std::string defaultContent() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string script, content, storePath, settingsFile;
-    bool demo = false, memoryStore = false, quiet = false;
+    std::string script, content, storePath, settingsFile, recordFile;
+    bool demo = false, memoryStore = false, quiet = false, offline = false;
     long long frames = -1;
     double frameDuration = 1.0 / 60.0;
     for (int i = 1; i < argc; ++i) {
@@ -59,6 +63,8 @@ int main(int argc, char** argv) {
         else if (a == "--store") value(storePath);
         else if (a == "--memory-store") memoryStore = true;
         else if (a == "--settings") value(settingsFile);
+        else if (a == "--record") value(recordFile);
+        else if (a == "--offline") offline = true;
         else if (a == "--frames" || a == "--frame-duration") {
             std::string v;
             value(v);
@@ -95,9 +101,8 @@ int main(int argc, char** argv) {
 
     eng::Engine engine;
     game::settings().configure(settingsFile);
+    eng::setAdsOffline(offline || game::settings().flag(game::setting::Offline));
     // Scripts (playtests, the demo) never start a browser; links are only recorded.
-    if (script.empty() && !demo)
-        engine.app().setLinkOpener([](const std::string& url) { return eng::App::launchBrowser(url); });
     if (memoryStore) {
         engine.setStore(eng::ProgressStore::inMemory());
     } else {
@@ -107,7 +112,18 @@ int main(int argc, char** argv) {
     }
     eng::registerSceneFileLoader();
     game::addGameScenes(engine, content);
-    if (!engine.openScene(0)) {
+    if (frames < 0 && script.empty()) demo = true;
+    if (demo) script = content + "/demo.play";
+    eng::SessionRecorder recorder;
+    if (!recordFile.empty()) {
+        std::string error;
+        if (!recorder.start(engine, recordFile, error)) {
+            std::fprintf(stderr, "busgame: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    const bool session = !script.empty() && eng::PlaytestRunner::isSessionFile(script);
+    if (!session && !engine.openScene(0)) {
         std::fprintf(stderr, "busgame: the first scene could not be opened: %s\n", engine.lastSceneError().c_str());
         return 1;
     }
@@ -115,6 +131,7 @@ int main(int argc, char** argv) {
     if (frames >= 0) {
         // A fixed run of frames, e.g. to watch a scene headless or to time it.
         for (long long i = 0; i < frames && !engine.app().quitRequested(); ++i) engine.step(frameDuration);
+        recorder.finish();
         engine.store().commitFrame();
         engine.store().checkpoint();
         std::printf("%lld frames of %g s, scene \"%s\"\n", static_cast<long long>(engine.time().frame), frameDuration,
@@ -130,6 +147,7 @@ int main(int argc, char** argv) {
     eng::PlaytestRunner runner(engine);
     runner.frame = frameDuration;
     eng::PlaytestResult r = runner.runFile(script);
+    recorder.finish();
     engine.store().commitFrame();
     engine.store().checkpoint();
     if (!r.ok) {

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <cerrno>
+#include <thread>
 #include <cstdlib>
 #include <ctime>
 
@@ -13,7 +15,9 @@ extern char** environ;
 
 namespace eng {
 
-bool App::isWebLink(const std::string& url) {
+namespace {
+// Why `url` is not a link the game opens; empty when it is one.
+std::string linkProblem(const std::string& url) {
     auto startsWith = [&](const char* p) {
         std::size_t n = std::char_traits<char>::length(p);
         if (url.size() <= n) return false;
@@ -21,16 +25,19 @@ bool App::isWebLink(const std::string& url) {
             if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
         return true;
     };
-    if (!startsWith("http://") && !startsWith("https://")) return false;
+    if (!startsWith("http://") && !startsWith("https://")) return "only http and https links are opened";
     // No control characters or blanks: a link is one token.
     for (unsigned char c : url)
-        if (c < 0x21 || c == 0x7f) return false;
-    return true;
+        if (c < 0x21 || c == 0x7f) return "a link may not hold blanks or control characters";
+    return {};
 }
+}  // namespace
+
+bool App::isWebLink(const std::string& url) { return linkProblem(url).empty(); }
 
 bool App::openLink(const std::string& url) {
-    if (!isWebLink(url)) {
-        Log::warning("Link refused (only http and https links are opened): " + url);
+    if (std::string why = linkProblem(url); !why.empty()) {
+        Log::warning("Link refused (" + why + "): " + url);
         return false;
     }
     opened_.push_back(url);
@@ -51,9 +58,13 @@ bool App::launchBrowser(const std::string& url) {
         Log::warning("Could not start the browser \"" + prog + "\"");
         return false;
     }
-    // Reap it without blocking the frame: xdg-open returns at once.
-    int status;
-    waitpid(pid, &status, WNOHANG);
+    // Reaped off the frame: xdg-open usually returns at once, a browser given
+    // in $BROWSER may run for as long as the player keeps it open.
+    std::thread([pid] {
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
     return true;
 }
 

@@ -59,8 +59,13 @@ public:
     int vibrations() const { return vibrations_; }
 
     // ---- analytics ----
-    void sendEvent(const std::string& name) { events_.push_back(name); }
+    // Every event is kept (the overlay lists them) and passed to the sink, if one is set.
+    void sendEvent(const std::string& name) {
+        events_.push_back(name);
+        if (eventSink_) eventSink_(name);
+    }
     const std::vector<std::string>& events() const { return events_; }
+    void setEventSink(std::function<void(const std::string&)> sink) { eventSink_ = std::move(sink); }
 
     // ---- background / resume ----
     // Set by the driver when the application returns from the background; the
@@ -82,6 +87,7 @@ private:
     bool fullScreen_ = true;
     int vibrations_ = 0;
     std::vector<std::string> events_;
+    std::function<void(const std::string&)> eventSink_;
     bool resumePending_ = false;
 };
 
@@ -114,6 +120,9 @@ class AudioListener {
 public:
     float volume = 1.0f;
     bool paused = false;
+    // Something outside the game has the sound (a full-window ad): nothing is
+    // heard, while the game's own volume and pause stay as the game set them.
+    bool interrupted = false;
 };
 
 }  // namespace eng

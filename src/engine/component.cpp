@@ -23,6 +23,7 @@ const std::string& Component::typeName() const {
 }
 
 void Component::setEnabled(bool on) {
+    enableOnShow_ = false;
     if (enabled_ == on) return;
     enabled_ = on;
     Engine& e = engine();

@@ -41,6 +41,13 @@ public:
     bool enabled() const { return enabled_; }
     // Disabling calls onHide and stops per-frame work; routines and delayed calls go on.
     void setEnabled(bool on);
+    // Disables the component until its object is next shown, when it is
+    // enabled again (and so gets its shown callback): for work that switches
+    // itself off when done and starts over on every showing.
+    void disableUntilShown() {
+        setEnabled(false);
+        enableOnShow_ = true;
+    }
     // Enabled, created and on an object active in the hierarchy.
     bool activeAndEnabled() const { return visible_; }
     bool removed() const { return removed_; }
@@ -109,6 +116,7 @@ private:
     std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
     std::uint32_t caps_ = 0;
     bool enabled_ = true;
+    bool enableOnShow_ = false;
     bool created_ = false;  // onCreate delivered
     bool visible_ = false;  // onShow delivered and not yet undone
     bool started_ = false;  // onFirstFrame delivered

@@ -47,6 +47,7 @@
 #include <unordered_map>
 
 #include "engine/engine_internal.h"
+#include "engine/event_tap.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/registry.h"
@@ -106,6 +107,7 @@ void Engine::stepSeconds(double seconds, double frame) {
 
 void Engine::step(double realSeconds) {
     if (!(realSeconds > 0)) realSeconds = 0;  // also NaN
+    if (EventTap* tap = eventTap(); tap && inStep_ == 0) tap->frame(realSeconds);
     ++time_.frame;
     ++inStep_;
     Engine* prev = gCurrent;

@@ -205,6 +205,8 @@ public:
     bool routineRunning(RoutineHandle h) const;
     void markDirty() { ++structureVersion_; }
     bool building() const { return building_ > 0; }
+    // True while step() runs a frame.
+    bool stepping() const { return inStep_ > 0; }
     void requestDestroy(Node* n);
     void requestRemove(Component* c);
     void queueStart(Component* c);

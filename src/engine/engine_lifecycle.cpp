@@ -227,6 +227,11 @@ void Engine::activate(Node* root, bool active) {
                     c->created_ = true;
                     c->onCreate();
                 }
+                if (c->enableOnShow_ && n->active_ && !c->removed_) {
+                    c->enableOnShow_ = false;
+                    c->enabled_ = true;
+                    if (c->caps_) markDirty();
+                }
                 if (n->active_ && c->enabled_ && !c->visible_ && !c->removed_) {
                     c->visible_ = true;
                     c->onShow();

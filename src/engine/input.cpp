@@ -1,5 +1,7 @@
 #include "engine/input.h"
 
+#include "engine/event_tap.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -33,20 +35,40 @@ const char* keyName(Key k) {
     return i >= 0 && i < static_cast<int>(Key::Count) ? kNames[i] : "?";
 }
 
+namespace {
+EventTap* driverTap() { return eventTap() && driverEvent() ? eventTap() : nullptr; }
+}  // namespace
+
 void Input::pressKey(Key k) {
-    if (k != Key::Count) queue_.push_back({Event::KeyDown, k, {}, false});
+    if (k == Key::Count) return;
+    if (EventTap* t = driverTap()) t->key(k, true, false);
+    queue_.push_back({Event::KeyDown, k, {}, false});
 }
 void Input::releaseKey(Key k) {
-    if (k != Key::Count) queue_.push_back({Event::KeyUp, k, {}, false});
+    if (k == Key::Count) return;
+    if (EventTap* t = driverTap()) t->key(k, false, false);
+    queue_.push_back({Event::KeyUp, k, {}, false});
 }
 void Input::tapKey(Key k) {
-    if (k != Key::Count) queue_.push_back({Event::KeyDown, k, {}, true});
+    if (k == Key::Count) return;
+    if (EventTap* t = driverTap()) t->key(k, true, true);
+    queue_.push_back({Event::KeyDown, k, {}, true});
 }
-void Input::pointerDown(Vec2 at) { queue_.push_back({Event::PointerDown, Key::Count, at, false}); }
-void Input::pointerUp() { queue_.push_back({Event::PointerUp, Key::Count, {}, false}); }
-void Input::tap(Vec2 at) { queue_.push_back({Event::PointerDown, Key::Count, at, true}); }
+void Input::pointerDown(Vec2 at) {
+    if (EventTap* t = driverTap()) t->pointer(true, at, false);
+    queue_.push_back({Event::PointerDown, Key::Count, at, false});
+}
+void Input::pointerUp() {
+    if (EventTap* t = driverTap()) t->pointer(false, {}, false);
+    queue_.push_back({Event::PointerUp, Key::Count, {}, false});
+}
+void Input::tap(Vec2 at) {
+    if (EventTap* t = driverTap()) t->pointer(true, at, true);
+    queue_.push_back({Event::PointerDown, Key::Count, at, true});
+}
 
 void Input::setTouches(std::vector<Touch> touches) {
+    if (EventTap* t = driverTap()) t->touches(touches);
     nextTouches_ = std::move(touches);
     touchesQueued_ = true;
 }

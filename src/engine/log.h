@@ -3,6 +3,7 @@
 // echo is on) and are kept in memory so that tests and playtests can read what
 // was logged.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,9 @@ public:
 
     // The sink: every line since the last clear(). Valid until the next write; do not keep.
     static const std::vector<LogLine>& lines();
+    // Lines written since the start, dropped and cleared ones included: the
+    // first line of lines() is number written() - lines().size().
+    static std::uint64_t written();
     static void clear();
     // True when some line at `level` (any level when omitted) equals `text` exactly.
     static bool has(std::string_view text);

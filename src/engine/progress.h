@@ -53,6 +53,8 @@ public:
     std::string readString(const std::string& key) const;  // absent, or an int: ""
     void writeString(const std::string& key, const std::string& value);
     bool hasKey(const std::string& key) const;
+    // Every key with its value, in key order (tools, the overlay, recordings).
+    const std::map<std::string, StoreValue>& values() const { return values_; }
     void deleteKey(const std::string& key);
 
     // Commits the writes made since the last commit in one transaction. The

@@ -1,5 +1,7 @@
 #include "engine/ui.h"
 
+#include "engine/event_tap.h"
+
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/node.h"
@@ -55,7 +57,9 @@ void UiImage::setNativeSize() {
 }
 
 bool UiButton::click() {
+    UiCallScope scope;
     if (!interactable || !activeAndEnabled()) return false;
+    if (scope.tap()) scope.tap()->ui("click", node(), {});
     auto listenersCopy = listeners;
     auto bindings = onClick;
     for (auto& b : bindings) invoke(b);
@@ -64,24 +68,32 @@ bool UiButton::click() {
 }
 
 void UiSlider::setValue(float v) {
+    UiCallScope scope;
+    if (scope.tap()) scope.tap()->ui("slider", node(), {v, 0});
     float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
     value_ = v != v ? lo : std::clamp(v, lo, hi);  // std::clamp needs lo <= hi
 }
 
 void UiToggle::set(bool on) {
+    UiCallScope scope;
     if (isOn == on) return;
+    if (scope.tap()) scope.tap()->ui("toggle", node(), {on ? 1.0f : 0.0f, 0});
     isOn = on;
     auto events = onChange;
     for (auto& b : events) invoke(b);
 }
 
 void pointerDownOn(Node& n) {
+    UiCallScope scope;
+    if (scope.tap()) scope.tap()->ui("down", n, {});
     for (Component* c : n.components())
         if (auto* h = dynamic_cast<PointerHandler*>(c))
             if (c->activeAndEnabled()) h->onPointerDown();
 }
 
 void pointerUpOn(Node& n) {
+    UiCallScope scope;
+    if (scope.tap()) scope.tap()->ui("up", n, {});
     for (Component* c : n.components())
         if (auto* h = dynamic_cast<PointerHandler*>(c))
             if (c->activeAndEnabled()) h->onPointerUp();
@@ -97,10 +109,14 @@ void eachDragHandler(Node& n, F f) {
 }  // namespace
 
 void UiScrollView::beginDrag() {
+    UiCallScope scope;
+    if (scope.tap()) scope.tap()->ui("drag-begin", node(), {});
     eachDragHandler(node(), [](DragHandler& h) { h.OnBeginDrag(); });
 }
 
 void UiScrollView::dragBy(Vec2 delta) {
+    UiCallScope scope;
+    if (scope.tap()) scope.tap()->ui("drag", node(), delta);
     if (UiRect* c = content.get()) {
         Vec2 d{horizontal ? delta.x : 0, vertical ? delta.y : 0};
         c->anchoredPosition = c->anchoredPosition + d;
@@ -109,6 +125,8 @@ void UiScrollView::dragBy(Vec2 delta) {
 }
 
 void UiScrollView::endDrag() {
+    UiCallScope scope;
+    if (scope.tap()) scope.tap()->ui("drag-end", node(), {});
     eachDragHandler(node(), [](DragHandler& h) { h.OnEndDrag(); });
 }
 

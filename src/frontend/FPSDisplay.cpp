@@ -5,6 +5,8 @@
 
 #include "frontend/FPSDisplay.h"
 
+#include "engine/overlay.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +70,8 @@ void FPSDisplay::onOverlay() {
     label.fontSize = h;
     label.color = eng::Color{236, 0, 220, 1};  // beyond 1 on purpose: red and blue saturate
     label.text = fixedAwayFromZero(deltaTime * 1000.0f, 1) + " ms (" + fixedAwayFromZero(1.0f / deltaTime, 0) + " fps)";
+    eng::engine().service<eng::OverlayLabels>().add(
+        eng::engine().time().frame, {label.x, label.y, label.width, label.height, label.fontSize, label.color, label.text});
 }
 
 REGISTER_COMPONENT(FPSDisplay) { t.field("deltaTime", &FPSDisplay::deltaTime); }

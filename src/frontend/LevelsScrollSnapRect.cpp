@@ -164,9 +164,12 @@ void LevelsScrollSnapRect::OnEndDrag() {
     if (!container) return;
     const eng::Vec2 here = container->anchoredPosition;
     const float d = _horizontal ? _startPosition.x - here.x : here.y - _startPosition.y;
-    const float elapsed = static_cast<float>(eng::engine().time().realTime) - _timeStamp;
+    // In the clock's own double precision: two float readings of a clock hours
+    // in differ by whole steps of its rounding. A drag within a microsecond of
+    // the threshold counts as reaching it.
+    const double elapsed = eng::engine().time().realTime - _timeStamp;
     const float len = std::abs(d);
-    if (elapsed < fastSwipeThresholdTime && len > static_cast<float>(fastSwipeThresholdDistance) &&
+    if (elapsed < static_cast<double>(fastSwipeThresholdTime) - 1e-6 && len > static_cast<float>(fastSwipeThresholdDistance) &&
         len < static_cast<float>(_fastSwipeThresholdMaxLimit)) {
         if (d > 0)
             NextScreen();
@@ -183,7 +186,7 @@ void LevelsScrollSnapRect::OnDrag() {
     if (!container) return;
     if (!_dragging) {
         _dragging = true;
-        _timeStamp = static_cast<float>(eng::engine().time().realTime);
+        _timeStamp = eng::engine().time().realTime;
         _startPosition = container->anchoredPosition;
     } else if (_showPageSelection) {
         SetPageSelection(GetNearestPage());

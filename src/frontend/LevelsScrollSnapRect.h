@@ -41,7 +41,7 @@ public:
     eng::Vec2 _lerpTo{};
     std::vector<eng::Vec2> _pagePositions;
     bool _dragging = false;
-    float _timeStamp = 0;
+    double _timeStamp = 0;  // real time the drag began
     eng::Vec2 _startPosition{};
     bool _showPageSelection = false;
     int _previousPageSelectionIndex = -1;

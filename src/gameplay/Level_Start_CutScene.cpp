@@ -62,7 +62,7 @@ void Level_Start_CutScene::endOfFlight() {
         if (auto* skip = g->SkipCutSceneBtn.get()) skip->hide();
         g->AI_Move = true;
     }
-    setEnabled(false);
+    disableUntilShown();  // a second showing repeats the whole intro
 }
 
 void Level_Start_CutScene::SkipCutScene() {
@@ -82,7 +82,7 @@ void Level_Start_CutScene::SkipCutScene() {
         g->AI_Move = true;
     }
     eng::show(Fade, "Fade");
-    setEnabled(false);
+    disableUntilShown();  // a second showing repeats the whole intro
 }
 
 void Level_Start_CutScene::SetFollowCam() {

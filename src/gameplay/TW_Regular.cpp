@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/registry.h"
 #include "engine/ui.h"
+#include "engine/utf8.h"
 
 namespace game {
 
@@ -38,7 +39,7 @@ void TW_Regular::StartTypewriter() {
 
 void TW_Regular::SkipTypewriter() {
     // An empty text has no last character; stay at the beginning.
-    charIndex = std::max(0, static_cast<int>(ORIGINAL_TEXT.size()) - 1);
+    charIndex = std::max(0, static_cast<int>(eng::utf8::length(ORIGINAL_TEXT)) - 1);
 }
 
 void TW_Regular::EnableFalse() {
@@ -55,21 +56,24 @@ void TW_Regular::NewLineCheck(const std::string& S) {
         startRoutine(MakeTypewriterText(S, p));
 }
 
+// Positions and counts are in characters, not bytes, so "Café" types as four.
 std::vector<int> TW_Regular::MakeList(const std::string& S) {
     n_l_list.clear();
-    for (std::size_t i = 0; i < S.size(); ++i)
-        if (S[i] == '\n') n_l_list.push_back(static_cast<int>(i));
+    const std::u32string chars = eng::utf8::decode(S);
+    for (std::size_t i = 0; i < chars.size(); ++i)
+        if (chars[i] == U'\n') n_l_list.push_back(static_cast<int>(i));
     return n_l_list;
 }
 
 std::string TW_Regular::InsertNewLine(std::string _TEXT, const std::vector<int>& _List) const {
+    std::u32string chars = eng::utf8::decode(_TEXT);
     for (int q : _List) {
         if (charIndex - 1 < q) {
-            auto at = std::min(static_cast<std::size_t>(std::max(q, 0)), _TEXT.size());
-            _TEXT.insert(at, 1, '\n');
+            auto at = std::min(static_cast<std::size_t>(std::max(q, 0)), chars.size());
+            chars.insert(at, 1, U'\n');
         }
     }
-    return _TEXT;
+    return eng::utf8::encode(chars);
 }
 
 std::string TW_Regular::GetPointerSymbol() {
@@ -92,13 +96,13 @@ void TW_Regular::CharIndexPlus() {
 }
 
 std::string TW_Regular::ShownText(const std::string& ORIGINAL, const std::string& POINTER) const {
-    const int len = static_cast<int>(ORIGINAL.size());
+    const int len = static_cast<int>(eng::utf8::length(ORIGINAL));
     const int revealed = std::clamp(charIndex, 0, len);
-    std::string s = ORIGINAL.substr(0, static_cast<std::size_t>(revealed));
+    std::string s = eng::utf8::prefix(ORIGINAL, static_cast<std::size_t>(revealed));
     if (charIndex < len) {
         s += POINTER;
         // A text shorter than its pointer gets no blanks rather than a negative count.
-        int blanks = len - static_cast<int>(POINTER.size()) - revealed;
+        int blanks = len - static_cast<int>(eng::utf8::length(POINTER)) - revealed;
         if (blanks > 0) s.append(static_cast<std::size_t>(blanks), ' ');
     }
     return s;
@@ -113,7 +117,7 @@ void TW_Regular::putText(const std::string& s) {
 
 eng::Routine TW_Regular::MakeTypewriterText(std::string ORIGINAL, std::string POINTER) {
     start = false;
-    if (charIndex == static_cast<int>(ORIGINAL.size()) + 1) {
+    if (charIndex == static_cast<int>(eng::utf8::length(ORIGINAL)) + 1) {
         callLater("EnableFalse", 1);
         co_return;
     }
@@ -127,7 +131,7 @@ eng::Routine TW_Regular::MakeTypewriterText(std::string ORIGINAL, std::string PO
 eng::Routine TW_Regular::MakeTypewriterTextWithNewLine(std::string ORIGINAL, std::string POINTER,
                                                        std::vector<int> List) {
     start = false;
-    if (charIndex == static_cast<int>(ORIGINAL.size()) + 1) co_return;  // the panel stays up
+    if (charIndex == static_cast<int>(eng::utf8::length(ORIGINAL)) + 1) co_return;  // the panel stays up
     putText(InsertNewLine(ShownText(ORIGINAL, POINTER), List));
     time += 1;
     co_await eng::WaitSeconds{0.01};

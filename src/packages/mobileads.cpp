@@ -7,6 +7,11 @@
 
 #include "packages/mobileads.h"
 
+#include <cstdio>
+
+#include "engine/event_tap.h"
+#include "packages/adpresenter.h"
+
 #include <algorithm>
 
 #include "engine/engine.h"
@@ -123,33 +128,77 @@ void RewardedAd::Show() {
     loaded_ = false;  // an ad plays once
     showing_ = true;
     ++net.rewardedShows_;
+    if (AdPresenter* presenter = adPresenter(); presenter && net.nextShows.empty() && !adsOffline()) {
+        // The player decides; a recording keeps a place for the outcome before this show.
+        EventTap* tap = eventTap();
+        const int slot = tap ? tap->reserveOutcome() : -1;
+        const std::uint64_t shownAt = engine().time().frame;
+        net.schedule(1, self, [self] {
+            if (self->OnAdOpening) self->OnAdOpening();
+        });
+        presenter->present({AdShowRequest::Kind::Rewarded, adUnitId_, false}, [self, slot, shownAt](AdOutcome o) {
+            MobileAds& n = mobileAds();
+            MobileAds::ShowOutcome out = n.defaultShow;
+            out.frames = std::max(1, static_cast<int>(engine().time().frame - shownAt));
+            if (o == AdOutcome::Failed) out.error = "The ad could not be shown.";
+            out.closedEarly = o == AdOutcome::Skipped || o == AdOutcome::ClosedEarly;
+            if (EventTap* t = eventTap(); t && slot >= 0) t->fillOutcome(slot, MobileAds::outcomeLine(out));
+            n.schedule(1, self, [self, out] { self->finishShow(out); });
+        });
+        return;
+    }
     MobileAds::ShowOutcome o = net.takeShow();
     if (!o.error.empty()) {
-        net.schedule(1, self, [self, error = o.error] {
-            self->showing_ = false;
-            if (self->OnAdFailedToShow) self->OnAdFailedToShow(error);
-        });
+        net.schedule(o.frames, self, [self, o] { self->finishShow(o); });
         return;
     }
     net.schedule(1, self, [self] {
         if (self->OnAdOpening) self->OnAdOpening();
     });
-    net.schedule(1 + o.frames, self, [self, reward = Reward{o.rewardType, o.rewardAmount}] {
-        self->showing_ = false;
-        if (self->OnUserEarnedReward) self->OnUserEarnedReward(reward);
-        if (self->OnAdClosed) self->OnAdClosed();
-    });
+    net.schedule(1 + o.frames, self, [self, o] { self->finishShow(o); });
+}
+
+void RewardedAd::finishShow(const MobileAds::ShowOutcome& o) {
+    showing_ = false;
+    if (!o.error.empty()) {
+        if (OnAdFailedToShow) OnAdFailedToShow(o.error);
+        return;
+    }
+    if (!o.closedEarly && OnUserEarnedReward) OnUserEarnedReward(Reward{o.rewardType, o.rewardAmount});
+    if (OnAdClosed) OnAdClosed();
 }
 
 // ---- the network ----
+
+namespace {
+// A message as one double-quoted playtest word.
+std::string quoteWord(const std::string& s) {
+    std::string q = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') q += '\\';
+        if (c == '\n') {
+            q += "\\n";
+            continue;
+        }
+        q += c;
+    }
+    return q + "\"";
+}
+}  // namespace
 
 MobileAds::LoadOutcome MobileAds::takeLoad() {
     LoadOutcome o = defaultLoad;
     if (!nextLoads.empty()) {
         o = nextLoads.front();
         nextLoads.pop_front();
+    } else if (adsOffline()) {
+        o.error = kOfflineMessage;
     }
     o.frames = std::max(o.frames, 1);
+    if (EventTap* tap = eventTap()) {
+        std::string line = o.error.empty() ? "rewarded load-ok" : "rewarded fail-load " + quoteWord(o.error);
+        tap->outcome(o.frames == 1 ? line : line + " frames " + std::to_string(o.frames));
+    }
     return o;
 }
 
@@ -158,9 +207,21 @@ MobileAds::ShowOutcome MobileAds::takeShow() {
     if (!nextShows.empty()) {
         o = nextShows.front();
         nextShows.pop_front();
+    } else if (adsOffline()) {
+        o.error = kOfflineMessage;
     }
     o.frames = std::max(o.frames, 1);
+    if (EventTap* tap = eventTap()) tap->outcome(outcomeLine(o));
     return o;
+}
+
+std::string MobileAds::outcomeLine(const ShowOutcome& o) {
+    char amount[40];
+    std::snprintf(amount, sizeof amount, "%.17g", o.rewardAmount);
+    std::string line = !o.error.empty() ? "rewarded fail-show " + quoteWord(o.error)
+                       : o.closedEarly  ? std::string("rewarded closed")
+                                        : std::string("rewarded earn ") + amount;
+    return o.frames == 1 ? line : line + " frames " + std::to_string(o.frames);
 }
 
 void MobileAds::schedule(int frames, std::shared_ptr<void> keepAlive, std::function<void()> fn) {

@@ -43,6 +43,20 @@ struct Reward {
 
 class MobileAds;
 
+// What the network answers to a load and to a show.
+struct AdLoadOutcome {
+    int frames = 1;       // frames until the answer arrives (at least 1)
+    std::string error;    // empty: loaded; otherwise failed with this message
+};
+struct AdShowOutcome {
+    std::string error;    // empty: shown to the end (rewarded unless closed early)
+    double rewardAmount = 10;
+    std::string rewardType = "coins";
+    int frames = 1;       // frames the ad plays after opening (at least 1)
+    bool closedEarly = false;  // the player closed it before the end: no reward
+};
+
+
 class BannerView : public std::enable_shared_from_this<BannerView> {
 public:
     // Creates a banner through the network, which tracks it.
@@ -101,6 +115,7 @@ public:
 private:
     friend class MobileAds;
     explicit RewardedAd(std::string adUnitId);
+    void finishShow(const AdShowOutcome& o);
     std::string adUnitId_;
     bool loaded_ = false;
     bool loading_ = false;
@@ -110,16 +125,10 @@ private:
 // The network's behaviour (engine service; reach it with mobileAds()).
 class MobileAds {
 public:
-    struct LoadOutcome {
-        int frames = 1;       // frames until the answer arrives (at least 1)
-        std::string error;    // empty: loaded; otherwise failed with this message
-    };
-    struct ShowOutcome {
-        std::string error;    // empty: shown to the end and rewarded
-        double rewardAmount = 10;
-        std::string rewardType = "coins";
-        int frames = 1;       // frames the ad plays after opening (at least 1)
-    };
+    using LoadOutcome = AdLoadOutcome;
+    using ShowOutcome = AdShowOutcome;
+    // The playtest line that sets `o` up (recorded sessions).
+    static std::string outcomeLine(const ShowOutcome& o);
 
     // Outcomes for the next loads and shows, in order; afterwards the defaults.
     std::deque<LoadOutcome> nextLoads;

@@ -22,8 +22,11 @@ public:
     const std::string& gameId() const { return gameId_; }
     // Shows a video; `onResult` is called once, at the start of the next frame.
     void show(const std::string& placement, std::function<void(ShowResult)> onResult);
-    // Outcomes for the next shows, in order; afterwards defaultResult.
+    // Outcomes for the next shows, in order; afterwards defaultResult (or,
+    // with an ad presenter installed, what the player does). Each result
+    // arrives nextResultFrames.front() frames after the show (default 1).
     std::deque<ShowResult> nextResults;
+    std::deque<int> nextResultFrames;
     ShowResult defaultResult = ShowResult::Finished;
     // Placements asked for, in order (tests read it).
     const std::vector<std::string>& shown() const { return shown_; }
@@ -34,7 +37,13 @@ private:
     bool initialized_ = false;
     std::string gameId_;
     std::vector<std::string> shown_;
-    std::vector<std::pair<std::function<void(ShowResult)>, ShowResult>> pending_;
+    struct Pending {
+        std::function<void(ShowResult)> fn;
+        ShowResult result;
+        int frames;  // frame starts until delivery
+    };
+    void queue(std::function<void(ShowResult)> fn, ShowResult r, int frames);
+    std::vector<Pending> pending_;
 };
 
 VideoAds& videoAds();

@@ -13,6 +13,8 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/overlay.h"
+#include "engine/registry.h"
 #include "engine/physics.h"
 #include "packages/mobileads.h"
 #include "engine/ui.h"
@@ -22,6 +24,11 @@
 namespace eng {
 
 namespace {
+
+// Longest wait a script may ask for: ten days of frames at 60 per second.
+constexpr int kMaxWaitFrames = 60 * 60 * 60 * 24 * 10;
+// Most ad results one command may queue.
+constexpr long long kMaxQueuedResults = 10000;
 
 bool parseNumber(const std::string& s, double& out) {
     if (s.empty()) return false;
@@ -52,10 +59,14 @@ bool parseDuration(const std::vector<std::string>& w, std::size_t i, double fram
         error = "\"" + w[i] + "\" is not a duration";
         return false;
     }
-    if (unit == "s" || unit == "sec" || unit == "second" || unit == "seconds")
-        frames = static_cast<int>(std::ceil(v / frame - 1e-9));
-    else
-        frames = static_cast<int>(std::lround(v));
+    const bool seconds = unit == "s" || unit == "sec" || unit == "second" || unit == "seconds";
+    const double count = seconds ? std::ceil(v / frame - 1e-9) : std::round(v);
+    if (!(count <= kMaxWaitFrames)) {
+        error = "\"" + w[i] + (seconds ? "s" : "") + "\" is too long a wait (at most " + std::to_string(kMaxWaitFrames) +
+                " frames, " + std::to_string(static_cast<long long>(kMaxWaitFrames * frame)) + " s)";
+        return false;
+    }
+    frames = static_cast<int>(count);
     return true;
 }
 
@@ -142,6 +153,18 @@ std::vector<std::string> PlaytestRunner::split(const std::string& line, std::str
     return out;
 }
 
+bool PlaytestRunner::isSessionFile(const std::string& path) {
+    std::ifstream in(path);
+    std::string line, error;
+    while (std::getline(in, line)) {
+        auto words = split(line, error);
+        if (!error.empty()) return false;
+        if (words.empty()) continue;
+        return words.size() == 2 && words[0] == "session" && words[1] == "begin";
+    }
+    return false;
+}
+
 void PlaytestRunner::addCommand(const std::string& name, Extension fn) { extensions_.emplace_back(name, std::move(fn)); }
 
 PlaytestResult PlaytestRunner::runFile(const std::string& path) {
@@ -188,9 +211,14 @@ bool PlaytestRunner::waitUntil(const std::function<bool()>& cond, double timeout
     for (int i = 0; i <= frames; ++i) {
         if (cond()) return true;
         if (i == frames) break;
-        engine_.step(frame);
+        stepFrame(frame);
     }
     return false;
+}
+
+void PlaytestRunner::stepFrame(double seconds) {
+    if (clockFollowsFrames_) engine_.clock().advance(seconds);
+    engine_.step(seconds);
 }
 
 namespace {
@@ -198,8 +226,9 @@ std::string unquote(const std::string& w) { return !w.empty() && w[0] == '"' ? w
 bool quoted(const std::string& w) { return !w.empty() && w[0] == '"'; }
 
 // Checks one expectation; fills `seen` with what was found.
+// `mark` is the count of log lines written before the last "mark" command.
 bool check(Engine& e, const std::vector<std::string>& w, std::size_t at, std::string& expected, std::string& seen,
-           std::string& error) {
+           std::string& error, std::uint64_t mark) {
     if (at >= w.size()) {
         error = "what to expect is missing";
         return false;
@@ -290,6 +319,111 @@ bool check(Engine& e, const std::vector<std::string>& w, std::size_t at, std::st
         seen = b->interactable ? "interactable" : "not-interactable";
         return seen == what;
     }
+    if (what == "position") {
+        // position PATH X Y Z [within R]: the object's world position, within R metres (default 0.01)
+        std::string path = unquote(arg(1));
+        double x, y, z, r = 0.01;
+        if (!parseNumber(arg(2), x) || !parseNumber(arg(3), y) || !parseNumber(arg(4), z) ||
+            (!arg(5).empty() && (arg(5) != "within" || !parseNumber(arg(6), r) || r < 0)) ||
+            (!arg(5).empty() && !arg(7).empty())) {
+            error = "usage: expect position PATH X Y Z [within R]";
+            return false;
+        }
+        expected = path + " at (" + arg(2) + ", " + arg(3) + ", " + arg(4) + ") within " + std::to_string(r);
+        Node* n = findAny(e, path);
+        if (!n) {
+            seen = "no such object";
+            return false;
+        }
+        Vec3 p = n->position();
+        seen = "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
+        double dx = p.x - x, dy = p.y - y, dz = p.z - z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz) <= r + 1e-6;
+    }
+    if (what == "volume" || what == "timescale") {
+        double want;
+        if (!parseNumber(arg(1), want) || !arg(2).empty()) {
+            error = "usage: expect " + what + " V";
+            return false;
+        }
+        double have = what == "volume" ? e.listener().volume : e.timeScale();
+        expected = what + " " + arg(1);
+        seen = std::to_string(have);
+        return std::fabs(have - want) <= 1e-6 * std::max(1.0, std::fabs(want));
+    }
+    if (what == "label") {
+        std::string want = unquote(arg(1));
+        expected = "an overlay label \"" + want + "\"";
+        const auto& labels = e.service<OverlayLabels>().labels();
+        seen.clear();
+        for (const auto& l : labels) {
+            if (l.text == want) return true;
+            seen += (seen.empty() ? "\"" : ", \"") + l.text + "\"";
+        }
+        if (seen.empty()) seen = "no labels";
+        return false;
+    }
+    if (what == "enabled" || what == "disabled") {
+        // enabled PATH:Type
+        std::string ref = unquote(arg(1));
+        std::size_t colon = ref.rfind(':');
+        if (colon == std::string::npos || colon == 0 || colon + 1 == ref.size()) {
+            error = "usage: expect " + what + " PATH:Type";
+            return false;
+        }
+        std::string path = ref.substr(0, colon), type = ref.substr(colon + 1);
+        const TypeInfo* t = Registry::get().byName(type);
+        if (!t) {
+            error = "no component type \"" + type + "\"";
+            return false;
+        }
+        expected = ref + " " + what;
+        Node* n = findAny(e, path);
+        if (!n) {
+            seen = "no such object";
+            return false;
+        }
+        Component* found = nullptr;
+        for (Component* c : n->components()) {
+            const TypeInfo* ct = Registry::get().byType(std::type_index(typeid(*c)));
+            if (ct && ct->isA(t)) {
+                found = c;
+                break;
+            }
+        }
+        if (!found) {
+            seen = "no " + type + " on that object";
+            return false;
+        }
+        seen = found->enabled() ? "enabled" : "disabled";
+        return seen == what;
+    }
+    if (what == "log-count") {
+        // log-count "line" = N
+        std::string line = unquote(arg(1));
+        long long want;
+        if (arg(2) != "=" || !parseInt(arg(3), want)) {
+            error = "usage: expect log-count \"line\" = N";
+            return false;
+        }
+        int have = Log::count(line);
+        expected = std::to_string(want) + " log lines \"" + line + "\"";
+        seen = std::to_string(have);
+        return have == want;
+    }
+    if (what == "log-since-mark") {
+        std::string line = unquote(arg(1));
+        expected = "a log line \"" + line + "\" since the mark";
+        const auto& lines = Log::lines();
+        const std::uint64_t first = Log::written() - lines.size();  // the oldest kept line's number
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (first + i >= mark && lines[i].text == line) {
+                seen = "it was logged";
+                return true;
+            }
+        seen = mark < first ? "not logged (older lines were dropped)" : "not logged since the mark";
+        return false;
+    }
     error = "unknown expectation \"" + what + "\"";
     return false;
 }
@@ -302,6 +436,11 @@ double takeTimeout(std::vector<std::string>& w, double def, std::string& error) 
         double v;
         if (!parseNumber(t, v) || v < 0) {
             error = "\"within " + w.back() + "\": not a duration";
+            return def;
+        }
+        if (v > kMaxWaitFrames / 60.0) {
+            error = "\"within " + w.back() + "\" is too long a wait (at most " +
+                    std::to_string(static_cast<long long>(kMaxWaitFrames / 60)) + " s)";
             return def;
         }
         w.resize(w.size() - 2);
@@ -330,7 +469,7 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
         if (!need(2, "wait N frames | wait Ns")) return false;
         int frames;
         if (!parseDuration(w, 1, frame, frames, error)) return false;
-        for (int i = 0; i < frames; ++i) e.step(frame);
+        for (int i = 0; i < frames; ++i) stepFrame(frame);
         return true;
     }
     if (cmd == "wait-until") {
@@ -340,7 +479,7 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
         bool ok = waitUntil(
             [&] {
                 std::string err;
-                bool res = check(e, w, 1, expected, seen, err);
+                bool res = check(e, w, 1, expected, seen, err, markedLines_);
                 if (!err.empty()) error = err;
                 return res || !err.empty();
             },
@@ -352,7 +491,7 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
     }
     if (cmd == "expect") {
         std::string expected, seen;
-        bool ok = check(e, w, 1, expected, seen, error);
+        bool ok = check(e, w, 1, expected, seen, error, markedLines_);
         if (!error.empty()) return false;
         ++r.expectations;
         if (!ok) error = "expected " + expected + ", saw " + seen;
@@ -369,8 +508,8 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
             at = {static_cast<float>(x), static_cast<float>(y)};
         }
         e.input().tap(at);
-        e.step(frame);
-        e.step(frame);
+        stepFrame(frame);
+        stepFrame(frame);
         return true;
     }
     if (cmd == "click" || cmd == "pointer-down" || cmd == "pointer-up") {
@@ -402,7 +541,7 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
                 return false;
             }
         }
-        e.step(frame);
+        stepFrame(frame);
         return true;
     }
     if (cmd == "press" || cmd == "hold" || cmd == "release") {
@@ -415,11 +554,13 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
         if (cmd == "press") e.input().tapKey(k);
         if (cmd == "hold") e.input().pressKey(k);
         if (cmd == "release") e.input().releaseKey(k);
-        e.step(frame);
+        stepFrame(frame);
         return true;
     }
     if (cmd == "video") {
-        if (!need(2, "video finished|skipped|failed [N]")) return false;
+        // video finished|skipped|failed [N] [after F]: the next N results, each F frames after its show
+        const char* usage = "video finished|skipped|failed [N] [after F]";
+        if (!need(2, usage)) return false;
         ShowResult res;
         if (w[1] == "finished")
             res = ShowResult::Finished;
@@ -431,22 +572,60 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
             error = "video results are finished, skipped or failed";
             return false;
         }
+        long long after = 1;
+        if (w.size() >= 4 && w[w.size() - 2] == "after") {
+            if (!parseInt(w.back(), after) || after < 1 || after > kMaxWaitFrames) {
+                error = "\"after " + w.back() + "\": not a count of frames";
+                return false;
+            }
+            w.resize(w.size() - 2);
+        }
         long long n = 1;
-        if (w.size() >= 3 && (!parseInt(w[2], n) || n < 1)) {
-            error = "\"" + w[2] + "\" is not a count";
+        if (w.size() > 3 || (w.size() == 3 && (!parseInt(w[2], n) || n < 1 || n > kMaxQueuedResults))) {
+            error = "\"" + w[2] + "\" is not a count from 1 to " + std::to_string(kMaxQueuedResults);
             return false;
         }
-        for (long long i = 0; i < n; ++i) videoAds().nextResults.push_back(res);
+        for (long long i = 0; i < n; ++i) {
+            videoAds().nextResults.push_back(res);
+            videoAds().nextResultFrames.push_back(static_cast<int>(after));
+        }
         return true;
     }
     if (cmd == "rewarded") {
         // The next outcome of the mobile network's rewarded ads: a show that
         // pays (the network's own amount), a load or a show that fails.
-        const char* usage = "rewarded earn [AMOUNT] | rewarded fail-load MESSAGE | rewarded fail-show MESSAGE";
+        const char* usage =
+            "rewarded earn [AMOUNT] | rewarded closed | rewarded load-ok | rewarded fail-load MESSAGE | "
+            "rewarded fail-show MESSAGE [frames N]";
         if (!need(2, usage)) return false;
         MobileAds& net = mobileAds();
+        int answerFrames = 1;
+        if (w.size() >= 4 && w[w.size() - 2] == "frames") {
+            long long f;
+            if (!parseInt(w.back(), f) || f < 1 || f > kMaxWaitFrames) {
+                error = "\"frames " + w.back() + "\": not a count of frames";
+                return false;
+            }
+            answerFrames = static_cast<int>(f);
+            w.resize(w.size() - 2);
+        }
+        if (w[1] == "closed" && w.size() == 2) {
+            // shown, then closed by the player before the end: no reward
+            MobileAds::ShowOutcome o;
+            o.frames = answerFrames;
+            o.closedEarly = true;
+            net.nextShows.push_back(o);
+            return true;
+        }
+        if (w[1] == "load-ok" && w.size() == 2) {
+            MobileAds::LoadOutcome o;
+            o.frames = answerFrames;
+            net.nextLoads.push_back(o);
+            return true;
+        }
         if (w[1] == "earn") {
             MobileAds::ShowOutcome o;
+            o.frames = answerFrames;
             if (w.size() >= 3 && (!parseNumber(w[2], o.rewardAmount))) {
                 error = "\"" + w[2] + "\" is not an amount";
                 return false;
@@ -459,10 +638,12 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
             if (w[1] == "fail-load") {
                 MobileAds::LoadOutcome o;
                 o.error = message;
+                o.frames = answerFrames;
                 net.nextLoads.push_back(o);
             } else {
                 MobileAds::ShowOutcome o;
                 o.error = message;
+                o.frames = answerFrames;
                 net.nextShows.push_back(o);
             }
             return true;
@@ -473,12 +654,28 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
     if (cmd == "clock") {
         if (!need(2, "clock 2026-12-22T18:00:00+01:00 | clock +24h")) return false;
         const std::string& v = w[1];
+        if (v == "follow-frames") {
+            // The clock advances with every frame by its duration (recorded sessions).
+            if (!e.clock().isFixed()) e.clock().set(e.clock().now());
+            clockFollowsFrames_ = true;
+            return true;
+        }
+        if (v == "epoch-us") {
+            long long us, offset = 0;
+            if (w.size() < 3 || !parseInt(w[2], us) || (w.size() >= 5 && (w[3] != "offset" || !parseInt(w[4], offset))) ||
+                w.size() == 4 || w.size() > 5 || offset < -24 * 60 || offset > 24 * 60) {
+                error = "usage: clock epoch-us MICROSECONDS [offset MINUTES]";
+                return false;
+            }
+            e.clock().set(DeviceClock::LocalTime{us, static_cast<int>(offset)});
+            return true;
+        }
         if (v[0] == '+' || v[0] == '-') {
             std::string num = v.substr(1);
             char unit = num.empty() ? 's' : num.back();
-            if (unit == 'h' || unit == 'm' || unit == 's') num.pop_back();
+            if (!num.empty() && (unit == 'h' || unit == 'm' || unit == 's')) num.pop_back();
             double x;
-            if (!parseNumber(num, x)) {
+            if (!parseNumber(num, x) || std::fabs(x) > 1e9) {
                 error = "\"" + v + "\" is not a clock change";
                 return false;
             }
@@ -497,7 +694,7 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
     }
     if (cmd == "resume-app") {
         e.app().signalResume();
-        e.step(frame);
+        stepFrame(frame);
         return true;
     }
     if (cmd == "drive-to") {
@@ -569,12 +766,251 @@ bool PlaytestRunner::run(const std::vector<std::string>& words, std::string& err
         }
         return true;
     }
+    if (cmd == "hide" || cmd == "show") {
+        if (!need(2, "hide PATH | show PATH")) return false;
+        std::string path = unquote(join(w, 1));
+        Node* n = findAny(e, path);
+        if (!n) {
+            // Hidden objects are found by path from their root only.
+            for (Node* x : e.allNodes())
+                if (x->name() == path) n = x;
+        }
+        if (!n) {
+            error = "no object \"" + path + "\"";
+            return false;
+        }
+        n->setShown(cmd == "show");
+        return true;
+    }
+    if (cmd == "mark") {
+        markedLines_ = Log::written();
+        return true;
+    }
+    if (cmd == "drag") {
+        // drag PATH DX DY [over S]: a finger drag by (DX, DY) pixels on a scroll view or a held control
+        double seconds = 0.25;
+        if (w.size() >= 6 && w[w.size() - 2] == "over") {
+            std::string t = w.back();
+            if (!t.empty() && t.back() == 's') t.pop_back();
+            if (!parseNumber(t, seconds) || seconds < 0 || seconds > 600) {
+                error = "\"over " + w.back() + "\": not a duration up to 600 s";
+                return false;
+            }
+            w.resize(w.size() - 2);
+        }
+        double dx, dy;
+        if (w.size() != 4 || !parseNumber(w[2], dx) || !parseNumber(w[3], dy)) {
+            error = "usage: drag PATH DX DY [over S]";
+            return false;
+        }
+        std::string path = unquote(w[1]);
+        Node* n = findAny(e, path);
+        if (!n || !n->activeInTree()) {
+            error = n ? "expected " + path + " shown to be dragged, saw hidden" : "no object \"" + path + "\"";
+            return false;
+        }
+        Ref<Node> target(n);
+        auto* view = n->get<UiScrollView>();
+        const int frames = std::max(1, static_cast<int>(std::ceil(seconds / frame - 1e-9)));
+        const Vec2 step{static_cast<float>(dx / frames), static_cast<float>(dy / frames)};
+        pointerDownOn(*n);
+        if (view) view->beginDrag();
+        for (int i = 0; i < frames && target; ++i) {
+            if (view && target) view->dragBy(step);
+            e.input().setTouches({Touch{0, e.input().pointerPosition() + step, step, TouchPhase::Moved}});
+            stepFrame(frame);
+        }
+        if (target) {
+            if (view) view->endDrag();
+            pointerUpOn(*target.get());
+        }
+        e.input().setTouches({});
+        stepFrame(frame);
+        return true;
+    }
+    if (cmd == "session" || cmd == "step" || cmd == "key" || cmd == "pointer" || cmd == "touches" || cmd == "ui")
+        return cmd == "session" ? runSession(w, error) : runRaw(w, error);
     if (cmd == "note") {
         Log::info("playtest: " + unquote(join(w, 1)));
         return true;
     }
     error = "unknown command \"" + cmd + "\"";
     return false;
+}
+
+
+// Recorded sessions: "session begin" (first line; the store is cleared and no
+// scene is open yet), the store's keys and the clock, then "session start",
+// which opens the first scene.
+bool PlaytestRunner::runSession(const std::vector<std::string>& w, std::string& error) {
+    Engine& e = engine_;
+    if (w.size() == 2 && w[1] == "begin") {
+        if (sessionStarted_ || !e.sceneName().empty() || e.time().frame != 0) {
+            error = "\"session begin\" must come first, before any scene opens (run the file with busgame --script)";
+            return false;
+        }
+        std::vector<std::string> keys;
+        for (const auto& kv : e.store().values()) keys.push_back(kv.first);
+        for (const auto& k : keys) e.store().deleteKey(k);
+        return true;
+    }
+    if (w.size() == 2 && w[1] == "start") {
+        if (sessionStarted_ || !e.sceneName().empty()) {
+            error = "the session has started already";
+            return false;
+        }
+        sessionStarted_ = true;
+        if (!e.openScene(0)) {
+            error = "the first scene could not be opened: " + e.lastSceneError();
+            return false;
+        }
+        return true;
+    }
+    error = "usage: session begin | session start";
+    return false;
+}
+
+// The raw input of a recorded session: nothing here steps a frame but "step".
+bool PlaytestRunner::runRaw(const std::vector<std::string>& w, std::string& error) {
+    Engine& e = engine_;
+    const std::string& cmd = w[0];
+    auto number = [&](std::size_t i, double& out) {
+        if (i < w.size() && parseNumber(w[i], out)) return true;
+        error = "\"" + (i < w.size() ? w[i] : std::string()) + "\" is not a number";
+        return false;
+    };
+    if (cmd == "step") {
+        // step SECONDS [xN]
+        double d;
+        long long n = 1;
+        if (w.size() < 2 || w.size() > 3 || !parseNumber(w[1], d) || d < 0 || d > 1 ||
+            (w.size() == 3 && (w[2].size() < 2 || w[2][0] != 'x' || !parseInt(w[2].substr(1), n) || n < 1 ||
+                               n > kMaxWaitFrames))) {
+            error = "usage: step SECONDS [xN] (a frame of 0 to 1 s, N up to " + std::to_string(kMaxWaitFrames) + ")";
+            return false;
+        }
+        for (long long i = 0; i < n && !e.app().quitRequested(); ++i) stepFrame(d);
+        return true;
+    }
+    if (cmd == "key") {
+        Key k = w.size() == 3 ? keyFromName(w[2]) : Key::Count;
+        if (k == Key::Count || (w[1] != "down" && w[1] != "up" && w[1] != "tap")) {
+            error = "usage: key down|up|tap KEY";
+            return false;
+        }
+        if (w[1] == "down") e.input().pressKey(k);
+        if (w[1] == "up") e.input().releaseKey(k);
+        if (w[1] == "tap") e.input().tapKey(k);
+        return true;
+    }
+    if (cmd == "pointer") {
+        double x = 0, y = 0;
+        if (w.size() == 2 && w[1] == "up") {
+            e.input().pointerUp();
+            return true;
+        }
+        if (w.size() != 4 || (w[1] != "down" && w[1] != "tap")) {
+            error = "usage: pointer down|tap X Y | pointer up";
+            return false;
+        }
+        if (!number(2, x) || !number(3, y)) return false;
+        Vec2 at{static_cast<float>(x), static_cast<float>(y)};
+        if (w[1] == "down")
+            e.input().pointerDown(at);
+        else
+            e.input().tap(at);
+        return true;
+    }
+    if (cmd == "touches") {
+        // touches [ID X Y PHASE DX DY]... ; none lifts every finger
+        if ((w.size() - 1) % 6 != 0) {
+            error = "usage: touches [ID X Y began|moved|stationary|ended DX DY]...";
+            return false;
+        }
+        std::vector<Touch> fingers;
+        for (std::size_t i = 1; i < w.size(); i += 6) {
+            long long id;
+            double x, y, dx, dy;
+            if (!parseInt(w[i], id) || id < 0 || id > 1000) {
+                error = "\"" + w[i] + "\" is not a finger id (0 to 1000)";
+                return false;
+            }
+            if (!number(i + 1, x) || !number(i + 2, y) || !number(i + 4, dx) || !number(i + 5, dy)) return false;
+            const std::string& ph = w[i + 3];
+            TouchPhase phase = ph == "began"        ? TouchPhase::Began
+                               : ph == "moved"      ? TouchPhase::Moved
+                               : ph == "stationary" ? TouchPhase::Stationary
+                               : ph == "ended"      ? TouchPhase::Ended
+                                                    : static_cast<TouchPhase>(-1);
+            if (static_cast<int>(phase) < 0) {
+                error = "\"" + ph + "\" is not a touch phase (began, moved, stationary, ended)";
+                return false;
+            }
+            fingers.push_back(Touch{static_cast<int>(id), {static_cast<float>(x), static_cast<float>(y)},
+                                    {static_cast<float>(dx), static_cast<float>(dy)}, phase});
+        }
+        e.input().setTouches(std::move(fingers));
+        return true;
+    }
+    // ui down|up|click|drag-begin|drag-end PATH | ui drag PATH DX DY | ui slider PATH V | ui toggle PATH on|off
+    const std::string what = w.size() >= 3 ? w[1] : "";
+    const std::size_t args = what == "drag" ? 5 : (what == "slider" || what == "toggle") ? 4 : 3;
+    if (w.size() != args) {
+        error = "usage: ui down|up|click|drag-begin|drag-end PATH | ui drag PATH DX DY | ui slider PATH V | "
+                "ui toggle PATH on|off";
+        return false;
+    }
+    std::string path = unquote(w[2]);
+    Node* n = e.findByPath(path);
+    if (!n) {
+        error = "no object at \"" + path + "\"";
+        return false;
+    }
+    if (what == "down") {
+        pointerDownOn(*n);
+    } else if (what == "up") {
+        pointerUpOn(*n);
+    } else if (what == "click") {
+        UiButton* b = n->get<UiButton>();
+        if (!b) {
+            error = "\"" + path + "\" has no button";
+            return false;
+        }
+        b->click();
+    } else if (what == "drag-begin" || what == "drag" || what == "drag-end") {
+        UiScrollView* v = n->get<UiScrollView>();
+        if (!v) {
+            error = "\"" + path + "\" has no scroll view";
+            return false;
+        }
+        double dx, dy;
+        if (what == "drag-begin") v->beginDrag();
+        if (what == "drag-end") v->endDrag();
+        if (what == "drag") {
+            if (!number(3, dx) || !number(4, dy)) return false;
+            v->dragBy({static_cast<float>(dx), static_cast<float>(dy)});
+        }
+    } else if (what == "slider") {
+        UiSlider* sl = n->get<UiSlider>();
+        double v;
+        if (!sl) {
+            error = "\"" + path + "\" has no slider";
+            return false;
+        }
+        if (!number(3, v)) return false;
+        sl->setValue(static_cast<float>(v));
+    } else if (what == "toggle") {
+        UiToggle* t = n->get<UiToggle>();
+        if (!t || (w[3] != "on" && w[3] != "off")) {
+            error = t ? "usage: ui toggle PATH on|off" : "\"" + path + "\" has no toggle";
+            return false;
+        }
+        t->set(w[3] == "on");
+    } else {
+        error = "unknown ui action \"" + what + "\"";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace eng

@@ -7,6 +7,7 @@
 // A failed expectation stops the script and reports the line, what was
 // expected and what was seen.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,13 +37,25 @@ public:
     PlaytestResult runFile(const std::string& path);
     PlaytestResult runText(const std::string& text, const std::string& name = "<script>");
 
+    // True when the file is a recorded session (its first command is "session
+    // begin"): the first scene must not be open when it runs; it opens it itself.
+    static bool isSessionFile(const std::string& path);
+
     // Splits a line into words; "double quoted" words keep their blanks.
     static std::vector<std::string> split(const std::string& line, std::string& error);
 
 private:
     bool run(const std::vector<std::string>& w, std::string& error, PlaytestResult& r);
     bool waitUntil(const std::function<bool()>& cond, double timeoutSeconds);
+    // One frame of `seconds`; the device clock follows when asked to.
+    void stepFrame(double seconds);
+    bool runSession(const std::vector<std::string>& w, std::string& error);
+    bool runRaw(const std::vector<std::string>& w, std::string& error);
     Engine& engine_;
+    bool clockFollowsFrames_ = false;
+    bool sessionStarted_ = false;
+    std::size_t markedLines_ = 0;  // log lines before the last "mark"
+    std::uint64_t logBase_ = 0;
     std::vector<std::pair<std::string, Extension>> extensions_;
 };
 

@@ -1,6 +1,9 @@
 #include "progress/GameSettings.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <iterator>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +24,7 @@ const Default kDefaults[] = {
     {setting::StorePageLink, "https://example.com/busgame/store"},
     {setting::DeveloperPageLink, "https://example.com/busgame/developer"},
     {setting::PrivacyPolicyLink, "https://example.com/busgame/privacy"},
+    {setting::Offline, "false"},
 };
 }  // namespace
 
@@ -68,9 +72,22 @@ bool GameSettings::loadFile(const std::string& path) {
         eng::Log::error("Settings file \"" + path + "\" could not be opened");
         return false;
     }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        eng::Log::error("Settings file \"" + path + "\" is not a JSON object");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& x) {
+        // The library's message leads with its tag and place; the reason follows them.
+        std::string why = x.what();
+        if (auto col = why.find("column"); col != std::string::npos)
+            if (auto at = why.find(": ", col); at != std::string::npos) why = why.substr(at + 2);
+        const std::size_t upTo = std::min<std::size_t>(x.byte > 0 ? x.byte - 1 : 0, text.size());
+        const long line = 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(upTo), '\n'));
+        eng::Log::error("Settings file \"" + path + "\":" + std::to_string(line) + ": not valid JSON: " + why);
+        return false;
+    }
+    if (!doc.is_object()) {
+        eng::Log::error("Settings file \"" + path + "\" is not a JSON object {\"setting\": value, ...}");
         return false;
     }
     // Check everything first so that a bad file changes nothing.
@@ -82,8 +99,18 @@ bool GameSettings::loadFile(const std::string& path) {
         }
         if (value.is_string())
             accepted[key] = value.get<std::string>();
-        else if (value.is_number_integer())
+        else if (value.is_number_integer()) {
+            // Settings are read as 32-bit numbers; a larger one would wrap.
+            const bool fits = value.is_number_unsigned() ? value.get<std::uint64_t>() <= INT32_MAX
+                                                         : value.get<std::int64_t>() >= INT32_MIN && value.get<std::int64_t>() <= INT32_MAX;
+            if (!fits) {
+                eng::Log::error("Settings file \"" + path + "\": \"" + key + "\" is " + value.dump() +
+                                ", outside the whole numbers a setting can hold (" + std::to_string(INT32_MIN) + " to " +
+                                std::to_string(INT32_MAX) + ")");
+                return false;
+            }
             accepted[key] = std::to_string(value.get<long long>());
+        }
         else if (value.is_boolean())
             accepted[key] = value.get<bool>() ? "true" : "false";
         else {

@@ -20,6 +20,8 @@ namespace setting {
 inline constexpr const char* StorePageLink = "store_page_link";
 inline constexpr const char* DeveloperPageLink = "developer_page_link";
 inline constexpr const char* PrivacyPolicyLink = "privacy_policy_link";
+// "true": the ad networks report that they cannot load (as with --offline).
+inline constexpr const char* Offline = "offline";
 }  // namespace setting
 
 class GameSettings {

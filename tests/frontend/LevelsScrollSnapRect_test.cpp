@@ -165,6 +165,8 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, StripSwipeTest,
                          ::testing::Values(SwipeCase{"Quick", 0.25, 150, 0.3f, 1},
                                            SwipeCase{"TooSlow", 0.3125, 150, 0.3f, 0},
                                            SwipeCase{"TimeLimitIsExclusive", 0.25, 150, 0.25f, 0},
+                                           // 18 frames of 1/60 s: exactly the threshold, not a quick swipe.
+                                           SwipeCase{"ExactlyTheThresholdInFrames", 18.0 / 60, 150, 0.3f, 0},
                                            SwipeCase{"TooShort", 0.25, 100, 0.3f, 0},
                                            SwipeCase{"JustLongEnough", 0.25, 101, 0.3f, 1},
                                            // A page length or more is not a swipe: it lands on the nearest page,
@@ -172,6 +174,21 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, StripSwipeTest,
                                            SwipeCase{"PageLengthOrMore", 0.25, 1300, 0.3f, 2},
                                            SwipeCase{"QuickToTheRightAtFirstPageStays", 0.25, -150, 0.3f, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StripTest, SwipeTimingHoldsHoursIntoTheGame) {
+    // Float readings of a clock ten hours in are 1/256 s apart: the swipe's
+    // 0.3 s threshold must still be judged on the real elapsed time.
+    for (double seconds : {0.29, 0.3, 0.31}) {
+        build({.pages = 3, .window = {800, 400}});
+        e.step(36000.0 + seconds);  // hours in, at a reading that floats round
+        scroll->beginDrag();
+        scroll->dragBy({0, 0});
+        for (int f = 0; f < static_cast<int>(seconds * 100 + 0.5); ++f) e.step(0.01);
+        scroll->dragBy({-150, 0});
+        scroll->endDrag();
+        EXPECT_EQ(strip->_currentPage, seconds < 0.3 ? 1 : 0) << seconds;
+    }
+}
 
 TEST_F(StripTest, NearestPageTieGoesToTheLowerPage) {
     build({.pages = 3});

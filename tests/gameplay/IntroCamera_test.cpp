@@ -186,6 +186,22 @@ TEST_F(Level_Start_CutSceneTest, ShowingAgainMidFlightStartsOver) {
     EXPECT_TRUE(near(cam->position(), later, 1e-3f));
 }
 
+TEST_F(Level_Start_CutSceneTest, ShowingAgainAfterTheHandOverRepeatsTheWholeIntro) {
+    open();
+    runUntilIntro();
+    w.step(3);
+    expectHandedOver();
+    // The hand-over hid the cut-scene object; showing it again starts over.
+    cam->setPosition({0, 50, -50});
+    w.cutscenes[0]->show();
+    EXPECT_TRUE(intro->enabled());
+    EXPECT_TRUE(near(cam->position(), nodes[0]));
+    EXPECT_FALSE(w.followCam->enabled());
+    EXPECT_FALSE(button->shown());
+    w.step(3);
+    expectHandedOver();
+}
+
 TEST_F(Level_Start_CutSceneTest, StartEngineAfterHandOverOnlyHidesTheButton) {
     open();
     runUntilIntro();

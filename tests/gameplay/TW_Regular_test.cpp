@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/ui.h"
+#include "engine/utf8.h"
 
 using namespace eng;
 using game::TW_Regular;
@@ -83,6 +84,21 @@ TEST_F(TW_RegularTest, TypesOneCharacterPerTickThenHidesThePanelASecondLater) {
     EXPECT_TRUE(panel->shown());
     e.stepSeconds(0.2);
     EXPECT_FALSE(panel->shown());
+}
+
+TEST_F(TW_RegularTest, CountsCharactersNotBytes) {
+    // Two-, three- and four-byte characters are revealed whole, and the blanks
+    // keep the width in characters.
+    open("Café €!\xF0\x9F\x9A\x8C", 3);
+    const std::vector<std::string> want = {"|       ", "C|      ", "Ca|     ", "Caf|    ", "Café|   ",
+                                           "Café |  ", "Café €| ", "Café €!|", "Café €!\xF0\x9F\x9A\x8C"};
+    EXPECT_EQ(typeOut(), want);
+    tw->SkipTypewriter();
+    EXPECT_EQ(tw->charIndex, 7);
+    EXPECT_EQ(eng::utf8::length("Café €!\xF0\x9F\x9A\x8C"), 8u);
+    // A byte that is not UTF-8 counts as one character and survives unchanged.
+    EXPECT_EQ(eng::utf8::encode(eng::utf8::decode("a\xFF\xC3")), "a\xFF\xC3");
+    EXPECT_EQ(eng::utf8::prefix("\xC3\xA9\xFFx", 2), "\xC3\xA9\xFF");
 }
 
 TEST_F(TW_RegularTest, TicksPerCharacterFollowTimeOut) {

@@ -50,6 +50,34 @@ TEST(GameSettingsTest, BrokenFileChangesNothing) {
     EXPECT_FALSE(s.loadFile("/nonexistent/settings.json"));
 }
 
+TEST(GameSettingsTest, BrokenFileIsReportedWithItsLineAndReason) {
+    struct Case {
+        const char* text;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"{\n  \"store_page_link\": \"https://x.example\",\n  \"privacy_policy_link\" 2\n}",
+         ":3: not valid JSON: syntax error while parsing object separator"},
+        // Past the 32-bit range a number would come back as another number.
+        {R"({"store_page_link": 18446744073709551615})", "is 18446744073709551615, outside the whole numbers"},
+        {R"({"store_page_link": -2147483649})", "is -2147483649, outside the whole numbers"},
+    };
+    for (const Case& c : cases) {
+        Log::clear();
+        GameSettings s;
+        const std::string before = s.text(setting::StorePageLink);
+        const std::string path = writeTemp("line", c.text);
+        EXPECT_FALSE(s.loadFile(path)) << c.text;
+        EXPECT_EQ(s.text(setting::StorePageLink), before);
+        ASSERT_FALSE(Log::lines().empty());
+        EXPECT_NE(Log::lines().back().text.find("\"" + path + "\""), std::string::npos) << Log::lines().back().text;
+        EXPECT_NE(Log::lines().back().text.find(c.logged), std::string::npos) << Log::lines().back().text;
+    }
+    GameSettings s;
+    EXPECT_TRUE(s.loadFile(writeTemp("max", R"({"store_page_link": 2147483647})")));
+    EXPECT_EQ(s.text(setting::StorePageLink), "2147483647");
+}
+
 TEST(GameSettingsTest, EnvironmentOverridesTheFile) {
     GameSettings s;
     ASSERT_EQ(GameSettings::environmentName(setting::DeveloperPageLink), "BUSGAME_DEVELOPER_PAGE_LINK");
