@@ -9,7 +9,8 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
-// Mesa keeps allocations until the process ends; LeakSanitizer would report them.
+// Mesa keeps allocations until the process ends; LeakSanitizer would report
+// them as leaks of every rendering test.
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
 namespace testgl {
