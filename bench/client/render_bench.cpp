@@ -4,7 +4,8 @@
 // One iteration is one frame, finished (glFinish), not stepped.
 //   LP_NUM_THREADS=2 taskset -c 0,1 ./busgame_render_bench
 // BUSGAME_RENDER_PICTURES=DIR also writes one PNG of each scene there;
-// BUSGAME_CONTENT=DIR reads the scene files from another folder.
+// BUSGAME_CONTENT=DIR reads the scene files from another folder, and
+// BUSGAME_RENDER_SCALE=F draws the 3D view at that resolution scale.
 
 #include <benchmark/benchmark.h>
 
@@ -73,6 +74,7 @@ void frames(benchmark::State& st, const std::string& scene, bool shadows) {
     Loaded& l = loaded(scene);
     client::RenderSettings s;
     s.shadows = shadows;
+    if (const char* rs = std::getenv("BUSGAME_RENDER_SCALE")) s.resolutionScale = static_cast<float>(std::atof(rs));
     for (int i = 0; i < 3; ++i) r.draw(*l.e, kW, kH, s);  // warm caches and buffers
     glFinish();
     double cpu = 0;

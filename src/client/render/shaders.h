@@ -6,10 +6,14 @@ namespace client::shaders {
 
 inline constexpr int kMaxLights = 64;  // lamps drawn into the lamp map per frame
 
-// Software GL pays for every fragment instruction, so what is exact per
-// vertex is done there: the sun's and the sky's light on flat faces, and fog
-// by view depth (affine, so interpolation keeps it exact). Fragments add the
-// texture, the shadow and the lamps.
+// Software GL pays for every fragment instruction and every interpolated
+// value, so what is exact per vertex is done there: the sun's and the sky's
+// light on flat faces (already times the material's colour), fog by view
+// depth (affine, so interpolation keeps it exact) and the shadow map
+// position (orthographic). Fragments add the texture, the shadow and the
+// lamps. Compiled once per combination of TERRAIN, SHADOWS and LAMPS:
+// software GL runs both sides of a branch, so features are left out, not
+// skipped.
 inline constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -29,15 +33,22 @@ uniform vec3 uCamFwd;
 uniform vec3 uSunDir;     // towards the sun
 uniform vec3 uSunColor;   // colour x intensity
 uniform vec3 uAmbient;
-out vec3 vWorld;
-out vec3 vNormal;
+uniform vec4 uLampArea;   // origin xz, 1 / size
 out vec2 vUv;
-out vec4 vColor;
+out vec4 vBase;           // colour x (ambient, and the sun when there are no shadows); alpha
 out vec3 vEmission;
-out vec4 vShadow;
-out vec3 vSun;
-out vec3 vAmbient;
 out float vDepth;
+#ifdef SHADOWS
+out vec3 vSunLit;         // colour x sun, for the shadow to scale
+out vec3 vShadow;
+#endif
+#ifdef LAMPS
+out vec2 vLampUv;
+out vec3 vLampTint;
+#endif
+#ifdef TERRAIN
+out vec2 vBlendUv;
+#endif
 void main() {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
     vec4 world = m * vec4(aPos, 1.0);
@@ -45,36 +56,49 @@ void main() {
     // Inverse-transpose of rotation x scale without an inverse: divide by the squared scales.
     vec3 s2 = vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2]));
     vec3 n = normalize(r * (aNormal / max(s2, vec3(1e-12))));
-    vNormal = n;
-    vWorld = world.xyz;
 #ifdef TERRAIN
     vUv = world.xz / uTerrainTile;
+    vBlendUv = world.xz * 0.004;
 #else
     vUv = aUv * iUv.xy + iUv.zw;
 #endif
-    vColor = iColor;
-    vEmission = iEmission.rgb;
-    vSun = uSunColor * max(dot(n, uSunDir), 0.0);
-    vAmbient = uAmbient * (0.75 + 0.25 * n.y);
-    vDepth = dot(world.xyz - uCamPos, uCamFwd);
+    vec3 sun = iColor.rgb * uSunColor * max(dot(n, uSunDir), 0.0);
+    vec3 sky = iColor.rgb * uAmbient * (0.75 + 0.25 * n.y);
+#ifdef SHADOWS
+    vSunLit = sun;
+    vBase = vec4(sky, iColor.a);
     // A small push along the normal keeps lit faces from shadowing themselves.
-    vShadow = uLightViewProj * vec4(world.xyz + n * 0.06, 1.0);
+    vShadow = (uLightViewProj * vec4(world.xyz + n * 0.06, 1.0)).xyz * 0.5 + 0.5 - vec3(0.0, 0.0, 0.0015);
+#else
+    vBase = vec4(sky + sun, iColor.a);
+#endif
+#ifdef LAMPS
+    vLampUv = (world.xz - uLampArea.xy) * uLampArea.z;
+    // Lamps as they light the ground; faces turned sideways or down get less.
+    vLampTint = iColor.rgb * (0.6 + 0.4 * n.y);
+#endif
+    vEmission = iEmission.rgb;
+    vDepth = dot(world.xyz - uCamPos, uCamFwd);
     gl_Position = uViewProj * world;
 }
 )";
 
-// Compiled once per combination of TERRAIN, SHADOWS and LAMPS: software GL
-// runs both sides of a branch, so features are left out, not skipped.
 inline constexpr const char* kMeshFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
 in vec2 vUv;
-in vec4 vColor;
+in vec4 vBase;
 in vec3 vEmission;
-in vec4 vShadow;
-in vec3 vSun;
-in vec3 vAmbient;
 in float vDepth;
+#ifdef SHADOWS
+in vec3 vSunLit;
+in vec3 vShadow;
+#endif
+#ifdef LAMPS
+in vec2 vLampUv;
+in vec3 vLampTint;
+#endif
+#ifdef TERRAIN
+in vec2 vBlendUv;
+#endif
 uniform sampler2D uTex;
 uniform sampler2D uTex2;
 uniform sampler2DShadow uShadowMap;
@@ -83,36 +107,32 @@ uniform sampler2D uBlend;
 uniform vec3 uFogColor;
 uniform vec2 uFog;        // start, 1 / (end - start); 0 in y: no fog
 uniform float uShadowFar;
-uniform vec4 uLampArea;   // origin xz, 1 / size
 out vec4 fragColor;
 
 void main() {
-    vec4 tex = texture(uTex, vUv);
+    vec3 tex = texture(uTex, vUv).rgb;
 #ifdef TERRAIN
     // The second layer in broad patches.
-    float w = smoothstep(0.42, 0.6, texture(uBlend, vWorld.xz * 0.004).r);
-    tex = mix(tex, texture(uTex2, vUv * 0.7), w);
+    float w = smoothstep(0.42, 0.6, texture(uBlend, vBlendUv).r);
+    tex = mix(tex, texture(uTex2, vUv * 0.7).rgb, w);
 #endif
-    vec3 sun = vSun;
+    vec3 light = vBase.rgb;
 #ifdef SHADOWS
-    vec3 sc = vShadow.xyz / vShadow.w * 0.5 + 0.5;
-    float lit = texture(uShadowMap, vec3(sc.xy, sc.z - 0.0015));
+    float lit = texture(uShadowMap, vShadow);
     // Past the shadow box (and towards its far edge) shadows fade out.
-    vec2 edge = abs(sc.xy - 0.5);
+    vec2 edge = abs(vShadow.xy - 0.5);
     float outside = max(step(0.5, max(edge.x, edge.y)), clamp((vDepth - uShadowFar * 0.8) * 5.0 / uShadowFar, 0.0, 1.0));
-    sun *= mix(lit, 1.0, outside);
+    light += vSunLit * mix(lit, 1.0, outside);
 #endif
-    vec3 light = vAmbient + sun;
 #ifdef LAMPS
-    // Lamps as they light the ground here; walls facing sideways get a little less.
-    light += texture(uLampMap, (vWorld.xz - uLampArea.xy) * uLampArea.z).rgb * (0.6 + 0.4 * vNormal.y);
+    light += texture(uLampMap, vLampUv).rgb * vLampTint;
 #endif
-    vec3 c = vColor.rgb * tex.rgb * light + vEmission;
+    vec3 c = tex * light + vEmission;
     // A soft shoulder from 0.75 to 1.25 instead of a hard clip, so sunlit paint keeps its shape.
     vec3 over = clamp(c - 0.75, 0.0, 0.5);
     c -= over * over;
     c = mix(c, uFogColor, clamp((vDepth - uFog.x) * uFog.y, 0.0, 1.0));
-    fragColor = vec4(c, vColor.a);
+    fragColor = vec4(c, vBase.a);
 }
 )";
 
