@@ -13,6 +13,7 @@
 #include "client/gl_context.h"
 #include "engine/engine.h"
 #include "engine/render.h"
+#include "engine/ui.h"
 
 namespace {
 
@@ -317,6 +318,29 @@ TEST_F(RenderWorld, PlayingParticlesShowAsSprites) {
     Rgb c = p.mean(0.4f, 0.3f, 0.6f, 0.7f);
     EXPECT_GT(c.r, 20);
     EXPECT_GT(c.r, c.b * 2);
+}
+
+TEST_F(RenderWorld, EffectsOnTheUiBurstInTheMiddleOfTheView) {
+    // The win burst sits under a canvas, whose pose means nothing in 3D.
+    scene([](eng::Engine& e) {
+        atmosphere(e, {0, 0, 0, 1}, {0, 0, 0, 1}, {1, 1, 1, 1});
+        eng::Node* canvas = e.createNode("Canvas");
+        canvas->add<eng::Canvas>();
+        canvas->setLocalPosition({500, -300, 20});
+        eng::Node* fx = e.createNode("SuccessFx");
+        fx->setParent(canvas, false);
+        fx->add<eng::Particles>([](eng::Particles& p) {
+            p.color = {0.2f, 1, 0.3f, 1};
+            p.size = 0.5f;
+            p.rate = 200;
+            p.speed = 1;
+        });
+        camera(e, {10, 3, 10}, {30, 0, 40});
+    });
+    Picture p = picture(30);
+    Rgb c = p.mean(0.46f, 0.4f, 0.54f, 0.52f);
+    EXPECT_GT(c.g, 100);
+    EXPECT_GT(c.g, c.r * 2);
 }
 
 TEST_F(RenderWorld, ResolutionScaleStillFillsTheTarget) {

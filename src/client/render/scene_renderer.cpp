@@ -34,6 +34,7 @@
 #include "engine/engine.h"
 #include "engine/node.h"
 #include "engine/render.h"
+#include "engine/ui.h"
 
 namespace client {
 
@@ -42,6 +43,7 @@ namespace {
 constexpr int kTextureSize = 256;
 constexpr float kShadowDistance = 50.0f;  // metres of view that get shadows
 constexpr int kMaxParticlesPerEmitter = 600;
+constexpr int kMaxWeatherParticles = 3000;
 constexpr float kLargeSurface = 30.0f;  // half-extent in metres that counts as ground
 constexpr int kLampMapSize = 512;
 constexpr float kLampArea = 160.0f;      // metres of ground around the view that lamps light
@@ -226,6 +228,7 @@ struct SceneRenderer::Impl {
         const eng::Particles* p;
         glm::vec3 pos;
     };
+    bool inCanvas = false;  // the walk is inside a UI canvas
     std::vector<Source> particleSources;
     std::unordered_map<const eng::Particles*, Emitter> emitters;
     std::uint64_t frameNo = 0;
@@ -554,6 +557,8 @@ void SceneRenderer::Impl::collectLight(const eng::Light& l, const glm::mat4& wor
 void SceneRenderer::Impl::walk(const eng::Node* n, const glm::mat4& parent) {
     if (!n->activeInTree()) return;
     glm::mat4 world = parent * localMatrix(*n);
+    bool wasInCanvas = inCanvas;
+    if (!inCanvas && n->get<eng::Canvas>()) inCanvas = true;
     n->eachComponent([&](eng::Component* c) {
         if (!c->activeAndEnabled()) return;
         if (auto* mr = dynamic_cast<const eng::MeshRenderer*>(c)) {
@@ -561,7 +566,9 @@ void SceneRenderer::Impl::walk(const eng::Node* n, const glm::mat4& parent) {
         } else if (auto* l = dynamic_cast<const eng::Light*>(c)) {
             collectLight(*l, world);
         } else if (auto* p = dynamic_cast<const eng::Particles*>(c)) {
-            particleSources.push_back({p, glm::vec3(world[3])});
+            // An effect on the UI (the win burst) bursts in the middle of the view.
+            glm::vec3 at = inCanvas ? camPos + viewFwd * 8.0f : glm::vec3(world[3]);
+            particleSources.push_back({p, at});
         } else if (auto* a = dynamic_cast<const eng::Atmosphere*>(c)) {
             if (!atmosphere) atmosphere = a;
         } else if (auto* t = dynamic_cast<const eng::Terrain*>(c)) {
@@ -572,6 +579,7 @@ void SceneRenderer::Impl::walk(const eng::Node* n, const glm::mat4& parent) {
         }
     });
     for (const eng::Node* ch : n->children()) walk(ch, world);
+    inCanvas = wasInCanvas;
 }
 
 void SceneRenderer::Impl::ensureSceneTarget(int w, int h) {
@@ -710,14 +718,20 @@ void SceneRenderer::Impl::updateParticles(eng::Engine& e) {
         }
         em.parts.erase(std::remove_if(em.parts.begin(), em.parts.end(), [](const Particle& q) { return q.age >= q.life; }),
                        em.parts.end());
+        // Falling particles are weather (snow): they start anywhere over the
+        // ground around the camera at the emitter's height.
+        const bool weather = p.speed < 0;
+        const int cap = weather ? kMaxWeatherParticles : kMaxParticlesPerEmitter;
         if (p.playing && p.rate > 0) {
             em.pending += p.rate * dt;
-            while (em.pending >= 1 && static_cast<int>(em.parts.size()) < kMaxParticlesPerEmitter) {
+            while (em.pending >= 1 && static_cast<int>(em.parts.size()) < cap) {
                 em.pending -= 1;
-                float a = rnd() * 6.2831853f, spread = 0.35f * std::fabs(p.speed) + 0.2f;
+                float a = rnd() * 6.2831853f, spread = weather ? 0.3f : 0.6f * std::fabs(p.speed) + 0.3f;
                 glm::vec3 v(std::cos(a) * spread * rnd(), p.speed * (0.7f + 0.6f * rnd()), std::sin(a) * spread * rnd());
                 float life = std::max(0.05f, p.lifetime) * (0.7f + 0.6f * rnd());
-                em.parts.push_back({s.pos, v, rnd() * dt, life});
+                glm::vec3 from = s.pos;
+                if (weather) from = glm::vec3(camPos.x + (rnd() - 0.5f) * 80.0f, s.pos.y, camPos.z + (rnd() - 0.5f) * 80.0f);
+                em.parts.push_back({from, v, rnd() * dt, life});
             }
             em.pending = std::min(em.pending, 1.0f);
         } else {
