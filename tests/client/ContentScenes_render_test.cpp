@@ -44,7 +44,9 @@ TEST(ContentScenesRender, EverySceneDrawsSomething) {
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         testgl::Picture p = testgl::read(kW, kH);
         p.writePng(std::string("content-pictures/") + entry.file + ".png");
-        if (std::string(entry.file) != "splash") EXPECT_GT(spread(p), 60) << "a flat picture";
+        if (std::string(entry.file) != "splash") {
+            EXPECT_GT(spread(p), 60) << "a flat picture";
+        }
     }
 }
 
