@@ -45,7 +45,7 @@ constexpr float kShadowDistance = 50.0f;  // metres of view that get shadows
 constexpr int kMaxParticlesPerEmitter = 600;
 constexpr int kMaxWeatherParticles = 3000;
 constexpr float kLargeSurface = 30.0f;  // half-extent in metres that counts as ground
-constexpr int kLampMapSize = 512;
+constexpr int kLampMapSize = 256;  // 0.6 m texels: pools are metres wide
 constexpr float kLampArea = 160.0f;      // metres of ground around the view that lamps light
 
 // Which features a mesh program variant has.
@@ -181,6 +181,7 @@ float luminance(glm::vec3 c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
 
 struct SceneRenderer::Impl {
     bool ready = false;
+    bool softwareGl = false;
     RenderStats stats;
 
     // GL objects
@@ -396,7 +397,9 @@ bool SceneRenderer::Impl::init(std::string& error) {
     glBindVertexArray(0);
     glGenTextures(1, &lampTex);
     glBindTexture(GL_TEXTURE_2D, lampTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, kLampMapSize, kLampMapSize, 0, GL_RGBA, GL_FLOAT, nullptr);
+    // Eight bits a channel holding a quarter of the light: cheaper to blend and
+    // sample than floats on software GL, and room for four lamps' full light.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kLampMapSize, kLampMapSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
@@ -408,13 +411,21 @@ bool SceneRenderer::Impl::init(std::string& error) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, lampTex, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        error = "the lamp map cannot be drawn into (no float render targets)";
+        error = "the lamp map cannot be drawn into";
         return false;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
-    // Textures, all made now so that no frame waits on one.
-    auto upload = [](const std::uint8_t* px, int size) {
+    // Textures, all made now so that no frame waits on one. On software GL a
+    // texel from the nearest mip level costs about a sixth of the frame less
+    // than blending texels; hardware blends for free.
+    const char* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string rendererName = glRenderer ? glRenderer : "";
+    softwareGl = rendererName.find("llvmpipe") != std::string::npos ||
+                 rendererName.find("softpipe") != std::string::npos ||
+                 rendererName.find("Software") != std::string::npos;
+    const GLint minFilter = softwareGl ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+    auto upload = [minFilter](const std::uint8_t* px, int size) {
         GLuint t = 0;
         glGenTextures(1, &t);
         glBindTexture(GL_TEXTURE_2D, t);
@@ -423,8 +434,7 @@ bool SceneRenderer::Impl::init(std::string& error) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        // Nearest mip level: a third of the cost of trilinear on software GL.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
         return t;
     };
     for (int p = 0; p < static_cast<int>(Pattern::Count); ++p) {

@@ -43,7 +43,9 @@ public:
     // Draws the engine's current scene from its main camera (eng::Camera::main())
     // into the bound framebuffer of width x height pixels, clearing it with the
     // sky. With no camera it shows the sky alone. Reads the engine's data only;
-    // keeps no game state.
+    // keeps no game state. Leaves blending, depth test, culling and scissor off,
+    // the target framebuffer bound with a full viewport, and no program or
+    // vertex array bound, ready for a UI pass.
     void draw(eng::Engine& e, int width, int height, const RenderSettings& s);
     const RenderStats& stats() const;
 

@@ -75,7 +75,7 @@ void main() {
 #ifdef LAMPS
     vLampUv = (world.xz - uLampArea.xy) * uLampArea.z;
     // Lamps as they light the ground; faces turned sideways or down get less.
-    vLampTint = iColor.rgb * (0.6 + 0.4 * n.y);
+    vLampTint = iColor.rgb * (2.4 + 1.6 * n.y);  // x4: the lamp map holds a quarter
 #endif
     vEmission = iEmission.rgb;
     vDepth = dot(world.xyz - uCamPos, uCamFwd);
@@ -125,7 +125,7 @@ void main() {
     light += vSunLit * mix(lit, 1.0, outside);
 #endif
 #ifdef LAMPS
-    light += texture(uLampMap, vLampUv).rgb * vLampTint;
+    light += texture(uLampMap, vLampUv).rgb * vLampTint;  // the map holds a quarter of the light
 #endif
     vec3 c = tex * light + vEmission;
     // A soft shoulder from 0.75 to 1.25 instead of a hard clip, so sunlit paint keeps its shape.
@@ -174,7 +174,7 @@ void main() {
     float att = x * x;
     if (vColor.w > -1.5) att *= smoothstep(vColor.w, vDir.w, -dot(d, vDir.xyz) * inv);
     // Half-wrapped so that a pool reads from any angle.
-    fragColor = vec4(vColor.rgb * (att * max(d.y * inv * 0.8 + 0.2, 0.0)), 1.0);
+    fragColor = vec4(vColor.rgb * (0.25 * att * max(d.y * inv * 0.8 + 0.2, 0.0)), 1.0);
 }
 )";
 
