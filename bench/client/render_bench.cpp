@@ -22,6 +22,7 @@
 #include "client/render/scene_renderer.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "frontend/MainMenuController.h"
 #include "progress/SceneList.h"
 #include "scene/scenefile.h"
 
@@ -50,7 +51,8 @@ Loaded& loaded(const std::string& scene) {
     eng::registerSceneFileLoader();
     const char* dir = std::getenv("BUSGAME_CONTENT");
     game::addGameScenes(*l.e, dir ? dir : std::string(BUSGAME_SOURCE_DIR) + "/content");
-    l.e->openScene(scene);
+    game::MainMenuController::IsNextLevel = false;
+    if (!l.e->openScene(scene)) std::fprintf(stderr, "%s: %s\n", scene.c_str(), l.e->lastSceneError().c_str());
     l.e->stepSeconds(8.0);
     return l;
 }
