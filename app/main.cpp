@@ -16,6 +16,9 @@
 #include "scene/scenefile.h"
 #include "progress/GameSettings.h"
 #include "progress/SceneList.h"
+#ifdef BUSGAME_WITH_AUDIO
+#include "client/audio/sound_along.h"
+#endif
 
 namespace {
 
@@ -32,6 +35,7 @@ void usage() {
         "  --settings FILE build settings (links, ad identifiers) as JSON\n"
         "  --offline       the ad networks cannot be reached (also the \"offline\" setting)\n"
         "  --record FILE   write the session as a playtest script that replays it (docs/playtest.md)\n"
+        "  --sound         play the sound through the audio device, frames held to real time\n"
         "  --quiet         do not echo the log\n"
         "  --help          this text");
 }
@@ -45,7 +49,7 @@ std::string defaultContent() {
 
 int main(int argc, char** argv) {
     std::string script, content, storePath, settingsFile, recordFile;
-    bool demo = false, memoryStore = false, quiet = false, offline = false;
+    bool demo = false, memoryStore = false, quiet = false, offline = false, sound = false;
     long long frames = -1;
     double frameDuration = 1.0 / 60.0;
     for (int i = 1; i < argc; ++i) {
@@ -86,6 +90,7 @@ int main(int argc, char** argv) {
             }
         }
         else if (a == "--quiet") quiet = true;
+        else if (a == "--sound") sound = true;
         else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -110,6 +115,14 @@ int main(int argc, char** argv) {
         if (!opened.problem.empty()) std::fprintf(stderr, "busgame: %s\n", opened.problem.c_str());
         engine.setStore(std::move(opened.store));
     }
+#ifdef BUSGAME_WITH_AUDIO
+    client::audio::SoundAlong soundAlong;
+    std::string soundError;
+    if (sound && !soundAlong.attach(engine, soundError))
+        std::fprintf(stderr, "busgame: no sound: %s\n", soundError.c_str());
+#else
+    if (sound) std::fprintf(stderr, "busgame: this build has no sound\n");
+#endif
     eng::registerSceneFileLoader();
     game::addGameScenes(engine, content);
     if (frames < 0 && script.empty()) demo = true;

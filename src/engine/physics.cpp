@@ -11,7 +11,10 @@
 // reports an enter again if it comes back. A pair entry whose collider has
 // gone is stale even when a new collider now sits at the same address.
 // Events go out in scene order of the colliders (enters, then leaves), so
-// runs repeat exactly.
+// runs repeat exactly. The solid world (a backend) may move bodies before
+// the pass; the rules of reporting are the same whoever moved them. Planes
+// are the ground and are left out of the pass: every trigger would
+// otherwise overlap them.
 
 #include "engine/physics.h"
 
@@ -67,12 +70,47 @@ Bounds CapsuleCollider::bounds() const {
     return boxBounds(h);
 }
 
+Bounds PlaneCollider::bounds() const {
+    constexpr float kFar = 1e6f;
+    Vec3 c = node().toWorld(center);
+    return {{-kFar, c.y - kFar, -kFar}, {kFar, c.y, kFar}};
+}
+
 void RigidBody::setKinematic(bool k) {
     kinematic_ = k;
     if (k) {
         velocity = {};
         yawRate = 0;
+        ++stops_;
     }
+}
+
+namespace {
+Physics::SolidWorldFactory& factory() {
+    static Physics::SolidWorldFactory f = nullptr;
+    return f;
+}
+}  // namespace
+
+void Physics::setSolidWorldFactory(SolidWorldFactory f) { factory() = f; }
+Physics::SolidWorldFactory Physics::solidWorldFactory() { return factory(); }
+
+Physics::Physics() {
+    if (factory()) solids_ = factory()();
+}
+Physics::~Physics() = default;
+
+void Physics::setSolidsEnabled(bool on) {
+    if (!on) {
+        solids_.reset();
+    } else if (!solids_ && factory()) {
+        solids_ = factory()();
+    }
+}
+
+void Physics::clear() {
+    overlaps_.clear();
+    if (solids_) solids_->clear();
 }
 
 bool Physics::pairs(std::uint32_t i, std::uint32_t j) const {
@@ -160,18 +198,25 @@ void Physics::findPairs() {
 }
 
 void Physics::step(Engine& e, float dt) {
-    // Bodies move first.
+    // Bodies move first: the solid world's, then the rest by their velocity.
+    // The backend marks anew, every step, the bodies it moved.
+    for (RigidBody* b : e.activeBodies()) b->setSimulated(false);
+    if (solids_) solids_->step(e, dt);
     for (RigidBody* b : e.activeBodies()) {
-        if (!b->activeAndEnabled() || b->isKinematic()) continue;
+        if (!b->activeAndEnabled() || b->isKinematic() || b->simulated()) continue;
         Node& n = b->node();
         if (b->velocity.sqrLength() > 0) n.setPosition(n.position() + b->velocity * dt);
         if (b->yawRate != 0) n.setRotation(Quat::axisAngle(Vec3::up(), b->yawRate * dt) * n.rotation());
     }
+    triggerPass(e);
+}
 
+void Physics::triggerPass(Engine& e) {
     ++pass_;
     colliders_.clear();
     for (Collider* c : e.activeColliders()) {
         if (!c->activeAndEnabled() || c->node().destroyPending()) continue;
+        if (c->isPlane()) continue;
         c->passStamp_ = pass_;
         c->passIndex_ = static_cast<std::uint32_t>(colliders_.size());
         colliders_.push_back(c);

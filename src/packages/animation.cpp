@@ -8,6 +8,7 @@ namespace eng {
 
 void AudioSource::play() {
     playing_ = true;
+    paused_ = false;
     ++plays_;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The vehicle package: the controller that drives the player's bus, its
 // shared settings, the on-screen pedal and brake buttons and the follow
-// camera. The controller turns throttle, brake, steering and reverse into
-// the velocity and turning rate of the bus's rigid body; physics moves it.
+// camera. The controller drives a raycast vehicle on the bus's rigid body in
+// the solid world: engine force through a small gearbox, brakes, a
+// handbrake and steering on the front wheels; the world moves the bus.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/component.h"
@@ -22,18 +24,32 @@ public:
     bool startEngineOnCreate = true;
 };
 
+struct VehicleRig;
+
+// The player's bus. Its object's origin sits on the ground between the
+// axles; the solid colliders of its rigid body are the chassis, trimmed to
+// ride `clearance` above the ground, and the wheels hang below on springs.
 class VehicleController : public Component {
 public:
-    float maxSpeed = 14;         // units per second, forward
-    float maxReverseSpeed = 5;   // units per second, backward
-    float acceleration = 5;      // units per second squared at full throttle
-    float brakeDeceleration = 14;
-    float rollingDeceleration = 1.5f;
-    float maxSteerAngle = 35;    // degrees at full lock
-    float wheelBase = 6;
-    bool keyboardControl = true;  // W/S/A/D or arrows, space brakes
-    // Wheel models (child objects): all spin with the speed, the front ones
-    // also turn with the steering. `wheelRadius` sets how fast they spin.
+    float maxSpeed = 17;             // metres per second forward: the engine gives nothing beyond
+    float maxReverseSpeed = 5;       // metres per second backward
+    float acceleration = 1.35f;      // m/s^2 in first gear on flat ground
+    float brakeDeceleration = 6.5f;  // m/s^2 at full brake
+    float rollingDeceleration = 0.3f;
+    float maxSteerAngle = 35;   // degrees at full lock, standing
+    float steerAtSpeed = 0.4f;  // share of full lock left at top speed
+    float steerSpeed = 70;      // degrees per second the front wheels turn
+    float wheelBase = 6;        // metres between the front and rear axle
+    float trackWidth = 2.1f;    // metres between left and right wheels
+    int rearAxles = 1;          // 2: six wheels, a tandem rear axle
+    float mass = 8000;          // kilograms; set on the rigid body
+    float clearance = 0.45f;    // chassis height above the ground
+    float suspensionRest = 0.35f;
+    float suspensionStiffness = 25;  // per kilogram of the bus
+    float tyreGrip = 1.0f;           // friction of the tyres
+    bool keyboardControl = true;     // W/S/A/D or arrows, space is the handbrake
+    // Wheel models (child objects): all spin with the raycast wheels, the
+    // front ones also turn with the steering.
     std::vector<Ref<Node>> frontWheels;
     std::vector<Ref<Node>> rearWheels;
     float wheelRadius = 0.5f;
@@ -48,6 +64,8 @@ public:
     void setBrake(float b) { brake_ = clamp01(b); }
     void setSteer(float s) { steer_ = std::clamp(s, -1.0f, 1.0f); }
     void setReverse(bool r) { reverse_ = r; }
+    void setHandbrake(bool on) { handbrake_ = on; }
+    bool handbrake() const { return handbrake_; }
     float throttle() const { return throttle_; }
     float brake() const;
     float steer() const { return steer_; }
@@ -69,21 +87,46 @@ public:
     bool autopilotActive() const { return autopilot_; }
     bool autopilotArrived() const { return arrived_; }
 
-    // Signed speed along the bus's forward axis.
+    // Signed speed along the bus's forward axis (metres per second).
     float speed() const { return speed_; }
     // The wheels' roll (degrees, growing while driving forward) and the front
-    // wheels' steering angle (degrees, positive to the right), for models.
+    // wheels' steering angle (degrees, positive to the right), as the raycast
+    // wheels have them after the last physics step, for models.
     float wheelSpin() const { return wheelSpin_; }
-    float steerAngle() const { return steer_ * maxSteerAngle; }
+    float steerAngle() const { return steerAngle_; }
+    // The gear the gearbox is in (1..3; -1 reversing; 0 no drive).
+    int gear() const { return gear_; }
+    // Wheels touching the ground after the last physics step.
+    int wheelsOnGround() const { return onGround_; }
 
     void onFirstFrame() override;
     void onFrame() override;
     void onPhysicsStep() override;
+    void onShow() override;
+    void onHide() override;
 
 private:
-    void runAutopilot(Vec3 pos, Vec3 fwd, float dt);
+    void runAutopilot(Vec3 pos, Vec3 fwd);
     void poseWheels();
+    VehicleRig* rig();
+    void drive(float dt);
+    void readWheels();
+    float steering_ = 0;  // the wheels' angle being steered to, degrees
+    // The rig is owned by the solid world and valid while the chassis body's
+    // generation matches; a copied controller starts without one.
+    struct RigHandle {
+        VehicleRig* rig = nullptr;
+        std::uint64_t generation = 0;
+        RigHandle() = default;
+        RigHandle(const RigHandle&) {}
+        RigHandle& operator=(const RigHandle&) { return *this = RigHandle(); }
+        RigHandle& operator=(RigHandle&&) = default;
+    } rig_;
     float wheelSpin_ = 0;
+    float steerAngle_ = 0;
+    int gear_ = 0;
+    int onGround_ = 0;
+    bool handbrake_ = false;
     bool engineRunning_ = false;
     float throttle_ = 0, brake_ = 0, steer_ = 0;
     bool reverse_ = false;
@@ -94,7 +137,7 @@ private:
     bool autopilot_ = false;
     bool arrived_ = false;
     bool backing_ = false;
-    Vec3 target_{};
+    Vec3 target_{}, from_{};
     float radius_ = 0.3f;
 };
 
@@ -130,10 +173,10 @@ private:
 // Follows a target from behind and above, looking at it.
 class FollowCamera : public Component {
 public:
-    Ref<Node> target;        // empty: the scene's vehicle
-    float height = 10;       // above the target
-    float distance = 16;     // behind the target
-    float damping = 6;       // per second; 0 snaps
+    Ref<Node> target;     // empty: the scene's vehicle
+    float height = 10;    // above the target
+    float distance = 16;  // behind the target
+    float damping = 6;    // per second; 0 snaps
     void SetHeight(float h) { height = h; }
     void onLateFrame() override;
 

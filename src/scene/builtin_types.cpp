@@ -25,8 +25,12 @@ REGISTER_COMPONENT(MeshCollider) {
     t.base<Collider>();
     t.field("size", &MeshCollider::size);
 }
+REGISTER_COMPONENT(PlaneCollider) { t.base<Collider>(); }
 REGISTER_COMPONENT(RigidBody) {
     t.field("velocity", &RigidBody::velocity);
+    t.field("mass", &RigidBody::mass);
+    t.field("drag", &RigidBody::drag);
+    t.field("angularDrag", &RigidBody::angularDrag);
     t.property("isKinematic", [](RigidBody& b, const FieldValue& v, LoadContext& ctx) {
         bool k = false;
         if (!FieldCodec<bool>::read(v, k, ctx)) return false;
@@ -88,6 +92,10 @@ REGISTER_COMPONENT(AudioSource) {
     t.field("loop", &AudioSource::loop);
     t.field("playOnShow", &AudioSource::playOnShow);
     t.field("volume", &AudioSource::volume);
+    t.field("pitch", &AudioSource::pitch);
+    t.field("spatial", &AudioSource::spatial);
+    t.field("minDistance", &AudioSource::minDistance);
+    t.field("maxDistance", &AudioSource::maxDistance);
 }
 REGISTER_COMPONENT(Canvas) { t.field("sortOrder", &Canvas::sortOrder); }
 REGISTER_COMPONENT(UiRect) {

@@ -57,7 +57,7 @@ const std::set<std::string> kDeveloperTools = {
 
 // Types whose scenes have not been written yet; entries go as their scenes
 // land (the test says which ones have become stale).
-const std::set<std::string> kNotYetInAScene = {"Atmosphere"};  // the content gets it with its models
+const std::set<std::string> kNotYetInAScene = {};
 
 }  // namespace
 

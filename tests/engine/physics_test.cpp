@@ -305,3 +305,26 @@ TEST(TriggerPairs, EnterInSceneOrderWhateverThePositions) {
     w.step();
     EXPECT_EQ(trace(), (Lines{"zone.enter:c", "zone.enter:a", "zone.enter:b"}));
 }
+
+TEST(TriggerRules, TheGroundTakesNoPartInThem) {
+    World w;
+    w.frame = 0.02;
+    w.open([&](Engine& en) {
+        Node* ground = en.createNode("ground");
+        ground->add<PlaneCollider>();
+        ground->add<EngineProbe>([](EngineProbe& p) {
+            p.label = "ground";
+            p.only = {"enter:zone", "leave:zone"};
+        });
+        Node* zone = en.createNode("zone");
+        zone->add<BoxCollider>([](BoxCollider& b) { b.isTrigger = true; });
+        zone->add<RigidBody>([](RigidBody& r) { r.setKinematic(true); });
+        zone->add<EngineProbe>([](EngineProbe& p) {
+            p.label = "zone";
+            p.only = {"enter:ground", "leave:ground"};
+        });
+    });
+    w.step(5);
+    EXPECT_TRUE(trace().empty());
+    EXPECT_EQ(w.e.physics().overlapCount(), 0u);
+}

@@ -18,8 +18,10 @@ namespace careertest {
 // One fixed physics step per frame.
 constexpr double kFrame = 0.02;
 
-// The player's bus: a box body tagged "Player".
+// The player's bus: a box body tagged "Player". These tests place buses by
+// hand where the triggers are, so their world has no solid part.
 inline eng::Node* makeBus(eng::Engine& e, eng::Vec3 at = {0, 0, -50}, const std::string& tag = "Player") {
+    e.physics().setSolidsEnabled(false);
     eng::Node* bus = e.createNode(tag == "Player" ? "Bus" : "Other");
     bus->setTag(tag);
     bus->setPosition(at);

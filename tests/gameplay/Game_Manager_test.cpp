@@ -24,6 +24,7 @@ struct MultiBus {
 
     explicit MultiBus(const std::function<void(ProgressStore&)>& stored = {}, int slots = 5, int busCount = 5,
                       const std::function<void(Game_Manager&)>& edit = {}) {
+        e.physics().setSolidsEnabled(false);  // the buses are placed, never driven
         e.addScene("MainMenu", [](Engine&) {});
         e.addScene("Game_Play 2", [](Engine&) {});
         if (stored) stored(e.store());

@@ -78,7 +78,7 @@ TEST_F(Global_Game_ObjectsTest, LevelWithoutEntriesIsReportedAndSkipped) {
         world.step(150);
         for (auto* n : world.levels) EXPECT_FALSE(n->shown());
         for (auto* n : world.cutscenes) EXPECT_FALSE(n->shown());
-        EXPECT_EQ(world.bus->position(), busAt);
+        EXPECT_LT(Vec3::distance(world.bus->position(), busAt), 1e-3f);  // only settled on its springs
         EXPECT_TRUE(Log::has(LogLevel::Error, "Level " + std::to_string(level) + " has no entry in CutscenesObjects"));
         EXPECT_EQ(Log::has(LogLevel::Error, "Level 3 has no entry in Levels"), level == 3);
         EXPECT_EQ(Log::has(LogLevel::Error, "Level 3 has no entry in StartPosition"), level == 3);

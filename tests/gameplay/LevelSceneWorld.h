@@ -60,6 +60,7 @@ struct World {
         e.openScene("Night Parking Lot", [this, o](eng::Engine& en) {
             if (o.withAds) ads = en.createNode("Ads")->add<game::AdsScript>();
             if (o.withVehicleSettings) settings = en.createNode("VehicleSettings")->add<eng::VehicleSettings>();
+            en.createNode("Ground")->add<eng::PlaneCollider>();
             bus = en.createNode("Bus");
             bus->setTag("Player");
             bus->setPosition({100, 0, 100});

@@ -183,6 +183,7 @@ void buildNightLot(Engine& en, Lot& lot, const std::vector<float>& hurdlesZ) {
     });
 
     // The bus stands wherever the scene left it until the controller places it.
+    en.createNode("Ground")->add<PlaneCollider>();
     lot.bus = at(en, "Bus", {-30, 0, -30});
     lot.bus->setRotation(Quat::euler({0, 90, 0}));
     lot.bus->setTag("Player");

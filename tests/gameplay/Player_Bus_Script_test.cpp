@@ -81,6 +81,7 @@ struct Player_Bus_ScriptTest : ::testing::Test {
                 g.MissionFailedText = failText;
                 g.CrashChanceText = crashText;
             });
+            en.createNode("Ground")->add<PlaneCollider>();
             bus = en.createNode("Bus");
             bus->setTag("Player");
             bus->add<BoxCollider>([](BoxCollider& b) { b.size = {2.5f, 3, 10}; });
@@ -206,6 +207,25 @@ TEST_F(Player_Bus_ScriptTest, ATurnedBusNeedsTheMarginOfItsBox) {
     bus->setRotation(Quat::identity());
     place(30);
     EXPECT_TRUE(completed());
+}
+
+TEST_F(Player_Bus_ScriptTest, KnockingAConeAsideCountsOneHit) {
+    // A cone as the levels have it: a light body with a solid part and its trigger.
+    Node* cone = volume(e, "Cone", "Hurdle", {0.6f, 0, 14}, {1, 1.6f, 1});
+    cone->add<RigidBody>([](RigidBody& r) { r.mass = 4; });
+    Node* solid = e.createNode("Solid", cone);
+    solid->setLocalPosition({0, 0.4f, 0});
+    solid->add<BoxCollider>([](BoxCollider& b) { b.size = {0.5f, 0.8f, 0.5f}; });
+    frame();
+    vc->setThrottle(1);
+    for (int i = 0; i < 300 && cone->position().z < 16; ++i) frame();
+    vc->setThrottle(0);
+    vc->setBrake(1);
+    e.stepSeconds(2);
+    EXPECT_GT(Vec3::distance(cone->position(), {0.6f, 0, 14}), 1);  // knocked away, pushed along
+    EXPECT_EQ(cone->tag(), "Untagged");
+    EXPECT_EQ(crashText->text(), "2");  // however often it touched the bus
+    EXPECT_EQ(shaker->shakeCount(), 1);
 }
 
 TEST_F(Player_Bus_ScriptTest, EachHurdleCountsOnceAndTheFourthFailsTheLevel) {

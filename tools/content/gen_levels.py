@@ -21,8 +21,11 @@ import math
 import os
 import sys
 
+sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scenelib import Scene, call, obj_arg  # noqa: E402
+import models as M  # noqa: E402
+import solids  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 LEVELS = os.path.join(ROOT, "content", "levels")
@@ -161,6 +164,7 @@ class Builder:
         self.comp(path, "FadeEnableFalse")
 
     def write(self, path):
+        self.s.materials = M.check_models(self.s)
         self.s.write(path)
 
 
@@ -173,6 +177,7 @@ def ads_manager(b):
 
 def environment(b, theme, textures):
     """The scenery: ground, terrain, trees, sky, props. Hidden until the controller shows it."""
+    solids.ground(b)  # the solid ground is there from the start, the scenery shows later
     env = b.node("Environment", shown=False)
     b.node(env + "/Ground", scale=[400, 1, 400])
     b.comp(env + "/Ground", "MeshRenderer", material=f"{theme}/ground")
@@ -220,6 +225,7 @@ def environment(b, theme, textures):
         for i, x in enumerate((-200, -120, -40, 40, 120, 200)):
             blk = b.node(f"{env}/Block{i}", pos=[x, 0, 380])
             b.comp(blk, "MeshRenderer", material="street/building")
+            solids.building(b, blk, [30, 18, 20])
 
 
 def follow_camera(b, target=None, enabled=True):
@@ -241,7 +247,7 @@ def templates(b):
     b.comp("Templates/WreckCam", "CameraRotate", rotateSpeed=20)
     b.node("Templates/Blast")
     b.comp("Templates/Blast", "Particles")
-    b.comp("Templates/Blast", "AudioSource", clip="sfx/explosion", playOnShow=True)
+    b.comp("Templates/Blast", "AudioSource", clip="sfx/explosion", playOnShow=True, spatial=True, minDistance=25)
 
 
 def bus_lamps(b, bus):
@@ -264,7 +270,7 @@ def player_bus(b, start, career):
     bus = b.node("PlayerBus", tag="Player", pos=v3(start), rot=rot(start[2]))
     b.comp(bus, "BoxCollider", size=BUS_SIZE, center=[0, 1.5, 0])
     b.comp(bus, "RigidBody")
-    b.comp(bus, "VehicleController", maxSpeed=14, acceleration=5, maxSteerAngle=35, wheelBase=6)
+    b.comp(bus, "VehicleController", maxSpeed=17, acceleration=1.35, maxSteerAngle=35, wheelBase=6, mass=8000)
     b.node(bus + "/Models")
     models = []
     for i in range(5):
@@ -319,6 +325,7 @@ def hurdles(b, lvl, items):
     for k, h in enumerate(items):
         p = b.trigger(f"{lvl}/Hurdles/H{k}", [h["size"][0], 1.6, h["size"][1]], tag="Hurdle", pos=v3(h["pos"]))
         b.comp(p, "MeshRenderer", material=HURDLE_LOOK.get(h.get("kind", "cone"), "props/cone"))
+        solids.hurdle(b, p, h.get("kind", "cone"), h["size"])
 
 
 # ---------------------------------------------------------------- UI pieces
@@ -334,12 +341,15 @@ def message_panel(b):
 
 def narrator(b):
     b.node("SoundManager")
-    for n, clip, loop in (("Voice", None, False), ("Background", "music/ambience", True),
-                          ("Footsteps", "sfx/footsteps", True)):
+    # The soldiers' footsteps last one walk to or from the bus; nothing stops them.
+    for n, clip, loop, volume in (("Voice", None, False, 1), ("Background", "music/ambience", True, 0.6),
+                                  ("Footsteps", "sfx/footsteps", False, 0.7)):
         b.node("SoundManager/" + n)
         fields = {"loop": loop}
         if clip:
             fields["clip"] = clip
+        if volume != 1:
+            fields["volume"] = volume
         b.comp("SoundManager/" + n, "AudioSource", **fields)
     b.comp("SoundManager", "GamePlay_Sound_Manager",
            StartMsg="voice/start", PickSoldier="voice/pick", GotoDropLocation="voice/goto_drop",
@@ -620,6 +630,8 @@ def parking_level(b, i, lv):
     route_markers(b, lvl, lv["route"])
     hurdles(b, lvl, lv.get("hurdles", []))
     intro_cutscene(b, lvl, lv["intro"], start)
+    solids.spot_kerb(b, lvl, S, hs, ln, w)
+    solids.perimeter(b, lvl, [start[:2], *lv["route"], entry, S] + [h["pos"] for h in lv.get("hurdles", [])], 25)
 
 
 def numbered_levels(data):
@@ -641,11 +653,15 @@ def build_parking(stem, data):
     ggo_scene_head(b)
     if mode["older"]:
         older_scene_parts(b)
+    else:
+        b.node("Music")
+        b.comp("Music", "AudioSource", clip="music/level", loop=True, playOnShow=True, volume=0.7)
     environment(b, mode["theme"], mode["textures"])
     bus, lamps, end_cam = player_bus(b, levels[0]["start"], career=False)
     follow_camera(b, target=bus)
     for i, lv in levels.items():
         parking_level(b, i, lv)
+        dress_parking_level(b, i, lv, mode["theme"])
     ggo_ui(b, mode["older"], True, mode["next"], end_cam=end_cam)
     # The end-of-level camera circles the parked bus, then concludes the level.
     b.comp(end_cam, "LerpCameraAnimation", waypoints=[f"{bus}/EndCamPath/E{k}" for k in range(3)],
@@ -653,6 +669,14 @@ def build_parking(stem, data):
            animSpeedd=3.0, minStopDistance=1.0, finalPosition=bus + "/EndCamPath/Final", isParkingMode=True)
     bus_script(b, bus, lamps, end_cam)
     ggo_controller(b, set(levels), parking=True)
+    sky_and_sun(b, mode["theme"])
+    dress_environment(b, mode["theme"], parking_ways(levels), mode["textures"])
+    dress_player_bus(b, bus, lamps, night=mode["theme"] == "night")
+    if mode["theme"] == "street":
+        dress_street(b, parking_ways(levels))
+    if mode["theme"] == "night":
+        dress_street(b, parking_ways(levels), count=10, keep=40, night=True)  # the town beyond the lot
+    dress_particles(b)
     return b, len(levels)
 
 
@@ -697,6 +721,7 @@ def traffic_car(b, car, path_pts, speed, look, events=None, parked=None, gate_op
     b.comp(car, "AI_Crossing_Vehicle_Parking", GateOpen=list(gate_open), GeteClose=list(gate_close))
     b.trigger(car + "/Sensor", [6, 3, 8], pos=[0, 0, 7])
     b.comp(car + "/Sensor", "AI_Traffic_Sensor", AI_Vehicle=car + ":AI_Crossing_Vehicle_Parking")
+    solids.traffic_car(b, car)
 
 
 def barrier(b, path, pos, h):
@@ -856,6 +881,7 @@ def career_mode_level(b, i, lv):
         gate = b.node(lvl + "/SchoolGate", pos=v3(add(tuple(P), fwd(h), 9)), rot=rot(h))
         b.comp(gate, "MeshRenderer", material="career/gate")
         b.comp(gate, "Animator", enabled=False, states=[{"name": "Open", "length": 2}], defaultState="Open")
+        solids.gate_posts(b, gate, 5.0)
         t = b.trigger(lvl + "/GateWait", [8, 4, 6], pos=v3(P), rot=rot(h))
         b.comp(t, "WaitForOpenGate", WaitPng="Canvas/WaitSign", DoorOpen=gate + ":Animator")
 
@@ -900,12 +926,14 @@ def career_mode_level(b, i, lv):
         b.comp(t, "MeshRenderer", material="career/gate")
         b.comp(t, "Animator", enabled=False, states=[{"name": "Open", "length": 2}], defaultState="Open")
         b.comp(t, "Open_School_Gate")
+        solids.gate_posts(b, t, 5.0)
 
     if "cross" in lv:
         idx = lv["cross"]
         g = leg_of(idx)
         P, h = tuple(route[idx]), hs[idx]
         road = barrier(b, g + "/RoadBarrier", add(P, fwd(h), 8), h)
+        solids.gate_posts(b, g + "/RoadBarrier", 5.0)
         side = barrier(b, g + "/SideBarrier", add(add(P, fwd(h), 8), right(h), 7), h)
         cars = []
         for k, (along, sgn) in enumerate(((13, 1), (17, -1))):
@@ -941,6 +969,8 @@ def career_mode_level(b, i, lv):
     for k, m in enumerate(lv.get("mines", [])):
         mine(b, f"{lvl}/Mine{k}", m, "Canvas/FailPanel", "FollowCamera")
     hurdles(b, lvl, [{"pos": c, "size": [1, 1], "kind": "cone"} for c in lv.get("hurdles", [])])
+    solids.road_kerbs(b, lvl, [start[:2], *route], 7.0)
+    solids.perimeter(b, lvl, [start[:2], *route], 40)
 
 
 CAREER_KEYS = ("gate", "pickup", "pickup2", "cross", "traffic", "signal", "school", "bridge", "drop")
@@ -968,6 +998,14 @@ def build_career_mode(data):
     message_panel(b)
     bus_script(b, bus, lamps, end_cam)
     ggo_controller(b, set(range(len(levels))), parking=False)
+    sky_and_sun(b, "day")
+    dress_environment(b, "day", career_ways(levels), True, ground_under=True, n_trees=36)
+    b.s.set_fields("Environment/Ground", "MeshRenderer", material="career/ground")
+    dress_player_bus(b, bus, lamps, night=False)
+    dress_route_roads(b, levels)
+    dress_props(b, career_headings(levels))
+    dress_traffic_roads(b)
+    dress_particles(b)
     return b, len(levels)
 
 
@@ -996,7 +1034,8 @@ def gp2_buses(b):
         bus = b.node(f"Buses/Bus{i}", tag="Player", shown=False)
         b.comp(bus, "BoxCollider", size=BUS_SIZE, center=[0, 1.5, 0])
         b.comp(bus, "RigidBody")
-        b.comp(bus, "VehicleController", maxSpeed=13 + i * 0.5, acceleration=5, maxSteerAngle=35, wheelBase=6)
+        b.comp(bus, "VehicleController", maxSpeed=16 + i * 0.5, acceleration=1.3 + i * 0.05, maxSteerAngle=35,
+               wheelBase=6, mass=9000 - i * 250)
         b.comp(bus, "MeshRenderer", material=f"bus/army{i}")
         b.comp(bus, "Animator")
         b.node(bus + "/Cam2", pos=[4, 3, 6], rot=[15, 210, 0])
@@ -1123,6 +1162,8 @@ def gp2_level(b, i, lv):
         bridge(b, (lvl if idx < p else leg2) + "/Bridge", a, tuple(route[idx]), "FollowCamera:FollowCamera")
     for k, m in enumerate(lv.get("mines", [])):
         mine(b, f"{lvl}/Mine{k}", m, "Canvas/FailPanel", "FollowCamera")
+    solids.road_kerbs(b, lvl, [start[:2], *route], 7.0)
+    solids.perimeter(b, lvl, [start[:2], *route], 40)
 
 
 def build_game_play_2(data):
@@ -1195,7 +1236,458 @@ def build_game_play_2(data):
            LevelRewardText="Canvas/CompletePanel/LevelReward:UiText",
            BonusRewardText="Canvas/CompletePanel/BonusReward:UiText",
            TotalRewardText="Canvas/CompletePanel/TotalReward:UiText")
+    sky_and_sun(b, "army")
+    dress_environment(b, "army", career_ways(levels), True, ground_under=True, n_trees=30)
+    for i in range(N_BUSES):
+        dress_army_bus(b, f"Buses/Bus{i}")
+    for i in range(len(levels)):
+        ramp = f"Level{i}/Pickup/Ramp"  # the soldiers' boarding ramp beside the bus's door
+        M.shape(b, ramp + "/Board", "ramp", [1.6, 0.5, 2.4], "props/wood", pos=[0, 0.25, 0], rot=[0, 270, 0])
+    dress_route_roads(b, levels)
+    dress_props(b, career_headings(levels))
+    dress_particles(b)
     return b, len(levels)
+
+
+# ---------------------------------------------------------------- looks: models, lights, sky
+
+# Per place: the sky and the light, the ground, trees and lamps.
+THEMES = {
+    "night": dict(sky="sky/night", horizon=[0.07, 0.09, 0.18], ambient=[0.10, 0.11, 0.18], fog=[0.04, 0.05, 0.10],
+                  fog_range=[60, 380], sun=[0.55, 0.62, 0.85], sun_i=0.35, sun_rot=[35, 150, 0],
+                  trees="leafy", terrain=["grass", "dirt"], night=True),
+    "day": dict(sky="sky/day", horizon=[0.80, 0.87, 0.95], ambient=[0.40, 0.41, 0.46], fog=[0.78, 0.85, 0.93],
+                fog_range=[120, 480], sun=[1.0, 0.96, 0.88], sun_i=1.0, sun_rot=[50, -35, 0],
+                trees="leafy", terrain=["grass", "dirt"], night=False),
+    "beach": dict(sky="sky/beach", horizon=[0.85, 0.93, 0.98], ambient=[0.40, 0.41, 0.44], fog=[0.85, 0.92, 0.97],
+                  fog_range=[200, 900], sun=[1.0, 0.95, 0.85], sun_i=0.95, sun_rot=[55, -20, 0],
+                  trees="palm", terrain=["sand", "sand"], night=False),
+    "street": dict(sky="sky/street", horizon=[0.78, 0.82, 0.88], ambient=[0.42, 0.42, 0.46], fog=[0.75, 0.79, 0.85],
+                   fog_range=[120, 600], sun=[1.0, 0.95, 0.86], sun_i=1.0, sun_rot=[48, 30, 0],
+                   trees="leafy", terrain=["grass", "dirt"], night=False),
+    "army": dict(sky="sky/army", horizon=[0.82, 0.80, 0.72], ambient=[0.42, 0.41, 0.38], fog=[0.80, 0.77, 0.68],
+                 fog_range=[120, 600], sun=[1.0, 0.93, 0.80], sun_i=1.1, sun_rot=[45, -60, 0],
+                 trees="dry", terrain=["dirt", "sand"], night=False),
+}
+ROAD_W = 9.0
+
+
+def sky_and_sun(b, theme):
+    """The scene's atmosphere and its sun or moon, outside the hidden environment so that they
+    hold from the first frame."""
+    t = THEMES[theme]
+    b.node("Sky")
+    b.comp("Sky", "Atmosphere", sky=t["sky"], skyColor=M.LOOKS[t["sky"]]["color"], horizon=t["horizon"],
+           ambient=t["ambient"], fog=True, fogColor=t["fog"], fogStart=t["fog_range"][0], fogEnd=t["fog_range"][1])
+    b.node("Sky/Sun", rot=t["sun_rot"])
+    b.comp("Sky/Sun", "Light", kind=0, color=t["sun"], intensity=t["sun_i"])
+
+
+def way_segments(points_lists):
+    segs = []
+    for pts in points_lists:
+        for a, c in zip(pts, pts[1:]):
+            segs.append((tuple(a[:2]), tuple(c[:2])))
+    return segs
+
+
+def clear_of(p, segs, d):
+    return all(seg_dist(p, a, c) >= d for a, c in segs)
+
+
+def extent(segs, margin):
+    xs = [p[0] for s_ in segs for p in s_]
+    zs = [p[1] for s_ in segs for p in s_]
+    return min(xs) - margin, max(xs) + margin, min(zs) - margin, max(zs) + margin
+
+
+def scatter(segs, step, keep, limit, bounds, seed=1):
+    """Spots on a jittered grid within `bounds` that keep `keep` metres clear of every way."""
+    x0, x1, z0, z1 = bounds
+    out = []
+    k = seed
+    z = z0
+    while z <= z1:
+        x = x0
+        while x <= x1:
+            k = (k * 1103515245 + 12345) % 2147483648
+            jx, jz = (k % 1000) / 1000 - 0.5, ((k // 1000) % 1000) / 1000 - 0.5
+            p = (round(x + jx * step * 0.6, 1), round(z + jz * step * 0.6, 1))
+            if clear_of(p, segs, keep):
+                out.append(p)
+            x += step
+        z += step
+    if len(out) > limit:  # thin evenly
+        out = [out[int(i * len(out) / limit)] for i in range(limit)]
+    return out
+
+
+def dress_environment(b, theme, segs, themed, ground_under=False, n_trees=36):
+    """Ground under the levels, the terrain around them, trees, lamps and the props' shapes."""
+    t = THEMES[theme]
+    env = "Environment"
+    x0, x1, z0, z1 = extent(segs, 60)
+    cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
+    # Where the ground lies under the terrain (roads on the terrain), it is the far land beyond it.
+    if ground_under:
+        b.s.set_pose(env + "/Ground", pos=[cx, -0.4, cz], scale=[2400, 1, 2400])
+    else:
+        b.s.set_pose(env + "/Ground", pos=[round(cx, 1), 0, round(cz, 1)], scale=[round(x1 - x0), 1, round(z1 - z0)])
+    M.dress(b, env + "/Ground", "plane", [1, 1, 1], shadows=False)
+    # The terrain is a 600 m square from its object's corner: centre it on the levels.
+    b.s.set_pose(env + "/Terrain", pos=[round(cx - 300), -0.05, round(cz - 300)])
+    b.s.set_fields(env + "/Terrain", "Terrain", layers=t["terrain"])
+    if themed:
+        b.s.set_fields(env, "TextureChanger", **M.THEME_TEXTURES)
+
+    spots = scatter(segs, 26, 16, n_trees, (x0 - 30, x1 + 30, z0 - 30, z1 + 30), seed=len(segs))
+    if spots:
+        # The trees' group stands at the first tree, its own shape that tree's crown.
+        f = spots[0]
+        crown_y = 4.6 if t["trees"] == "leafy" else 3.2
+        b.s.set_pose(env + "/Trees", pos=[f[0], crown_y, f[1]])
+        if t["trees"] == "leafy":
+            M.dress(b, env + "/Trees", "cone", [3.4, 5.0, 3.4])
+        else:
+            M.dress(b, env + "/Trees", "sphere", [2.4, 2.0, 2.4])
+        M.shape(b, env + "/Trees/Trunk0", "cylinder", [0.4, 2.6, 0.4], "env/trunk", pos=[0, 1.3 - crown_y, 0])
+        for k, p in enumerate(spots[1:]):
+            sc = 0.8 + 0.1 * (k % 5)
+            tr = M.tree(b, f"{env}/Trees/T{k}", (p[0] - f[0], p[1] - f[1]), kind=t["trees"], scale=sc,
+                        base_y=-crown_y)
+            if not ground_under and t["trees"] != "palm":
+                # On a paved lot a tree stands in a bed, green or snowy with the leaves (the same material).
+                M.shape(b, tr + "/Bed", "cylinder", [4.5, 0.16, 4.5], "env/trees", pos=[0, -1.3 * sc + 0.08, 0],
+                        shadows=False)
+    else:
+        M.dress(b, env + "/Trees", "box", [0, 0, 0])
+
+    # Lamps at night: moved off the ways, lit warm orange.
+    for i in range(7):
+        lamp = f"{env}/Lamp{i}"
+        if not b.s.has(lamp):
+            break
+        o = b.s._by_id[lamp]["position"]
+        p = (o[0], o[2])
+        for r in range(0, 60, 4):
+            cand = [(p[0] + r * dx, p[1] + r * dz) for dx, dz in ((0, 0), (0, 1), (0, -1), (1, 0), (-1, 0))]
+            ok = [q for q in cand if clear_of(q, segs, 8)]
+            if ok:
+                p = ok[0]
+                break
+        b.s.set_pose(lamp, pos=[p[0], 7.4, p[1]])
+        b.s.set_fields(lamp, "Light", kind=1, color=[1.0, 0.62, 0.28], intensity=1.8, range=16)
+        M.shape(b, lamp + "/Pole", "cylinder", [0.18, 7.8, 0.18], "props/metal", pos=[0, -3.5, 0])
+        M.shape(b, lamp + "/Head", "box", [0.6, 0.2, 0.9], "props/lamp_glow", pos=[0, 0.45, 0], shadows=False)
+
+    # The props' shapes.
+    M.dress(b, env + "/Windmill", "cylinder", [2.4, 28, 2.4])
+    M.dress(b, env + "/Windmill/Blades", "box", [0.8, 14, 0.3])
+    M.shape(b, env + "/Windmill/Blades/Cross", "box", [14, 0.8, 0.3], "props/windmill")
+    M.dress(b, env + "/Flag", "cylinder", [0.12, 16, 0.12])
+    M.shape(b, env + "/Flag/Cloth", "box", [2.4, 1.5, 0.05], "props/flag", pos=[1.25, 7.2, 0])
+    M.dress(b, env + "/Balloon", "sphere", [7, 8, 7])
+    M.shape(b, env + "/Balloon/Basket", "box", [1.5, 1.2, 1.5], "props/wood", pos=[0, -5.5, 0])
+    if b.s.has(env + "/Sea"):
+        b.s.set_pose(env + "/Sea", pos=[0, 0.01, 375])  # the water's edge just beyond the last bays
+        M.dress(b, env + "/Sea", "plane", [1, 1, 1], shadows=False)
+        M.dress(b, env + "/Boat", "box", [3.5, 1.6, 9])
+        M.shape(b, env + "/Boat/Mast", "cylinder", [0.15, 8, 0.15], "props/metal", pos=[0, 4.5, 0.5])
+        M.shape(b, env + "/Boat/Sail", "box", [0.05, 6, 3.5], "beach/sail", pos=[0, 4.8, -1.3])
+        # The promenade along the water, and the beach's wooden fence.
+        M.flat(b, env + "/Promenade", [900, 10], "road/promenade", [0, 0, 218], y=0.03)
+        for k in range(12):
+            x = -330 + 60 * k
+            M.shape(b, f"{env}/Promenade/Post{k}", "box", [0.2, 1.0, 0.2], "props/wood", pos=[x, 0.5, 4.6])
+        M.shape(b, env + "/Promenade/Rail", "box", [900, 0.15, 0.15], "props/wood", pos=[0, 0.95, 4.6])
+    for i in range(6):
+        blk = f"{env}/Block{i}"
+        if not b.s.has(blk):
+            break
+        h = (14, 22, 10, 30, 18, 12)[i]
+        o = b.s._by_id[blk]["position"]
+        b.s.set_pose(blk, pos=[o[0], h / 2, o[2]])
+        M.dress(b, blk, "box", [40, h, 24])
+        M.shape(b, blk + "/Windows", "box", [34, h * 0.7, 24.1], "building/window", pos=[0, h * 0.05, 0],
+                shadows=False)
+        M.shape(b, blk + "/Roof", "box", [40.5, 0.5, 24.5], "building/roof", pos=[0, h / 2 + 0.25, 0])
+
+
+def dress_particles(b):
+    """The looks of the effects: falling snow, the win burst, coins, the blast."""
+    looks = {"Environment/Snow": dict(color=[1, 1, 1, 0.9], size=0.12, rate=400, speed=-2.5, lifetime=12),
+             "Canvas/SuccessFx": dict(color=[1.0, 0.85, 0.2, 1], size=0.35, rate=80, speed=4, lifetime=1.5),
+             "Canvas/GetCoins": dict(color=[1.0, 0.80, 0.1, 1], size=0.3, rate=40, speed=3, lifetime=1.0),
+             "Templates/Blast": dict(color=[1.0, 0.45, 0.1, 1], size=0.8, rate=200, speed=6, lifetime=1.2)}
+    for obj, f in looks.items():
+        if b.s.has(obj):
+            b.s.set_fields(obj, "Particles", **f)
+
+
+def dress_street(b, segs, count=26, keep=20, night=False):
+    """Blocks of varied heights and colours along the streets, clear of every lane (at night
+    their windows are lit)."""
+    x0, x1, z0, z1 = extent(segs, 30)
+    for k, p in enumerate(scatter(segs, 30, keep, count, (x0, x1, z0, z1), seed=7)):
+        h = (9, 15, 24, 12, 30, 18, 6)[k % 7]
+        M.building(b, f"Environment/Town/B{k}", p, (16 + 4 * (k % 3), h, 14), M.BUILDING_LOOKS[k % 6], night=night)
+
+
+def dress_player_bus(b, bus, lamps, night):
+    """The paint models, the fittings and wheels they share, the lamps' lenses and the headlights."""
+    models = b.s.fields_of(bus, "Bus_Activation")["AllBuses"]
+    # Each model wears the paint of its bus; the school bus keeps the material the game re-textures.
+    for i, m in enumerate(models):
+        M.bus_shell(b, m, M.BUS_PAINTS[i], decks=2 if i == M.DOUBLE_DECKER else 1)
+    front, rear = M.bus_fittings(b, bus)
+    b.s.set_fields(bus, "VehicleController", frontWheels=front, rearWheels=rear, wheelRadius=0.5)
+    looks = {"Left": "bus/indicator", "Right": "bus/indicator", "Brake": "bus/brake", "Reverse": "bus/reverse"}
+    colours = {"Left": [1.0, 0.55, 0.0], "Right": [1.0, 0.55, 0.0], "Brake": [1.0, 0.1, 0.05], "Reverse": [1, 1, 1]}
+    for group, objs in lamps.items():
+        for lamp in objs:
+            b.s.set_fields(lamp, "Light", kind=1, color=colours[group], range=5)
+            z = b.s._by_id[lamp]["position"][2]
+            out = 0.14 if z > 0 else -0.14
+            if group in ("Left", "Right"):
+                M.lamp_glow(b, lamp, looks[group], [0.3, 0.2, 0.3])
+                b.s.set_pose(lamp + "/Glow", pos=[0, 0.3, out])
+            else:
+                M.lamp_glow(b, lamp, looks[group], [0.3, 0.22, 0.06])
+                b.s.set_pose(lamp + "/Glow", pos=[0.2 if lamp.endswith("L") else -0.2,
+                                                  0.0 if group == "Brake" else -0.35, out])
+    if night:
+        M.headlights(b, bus)
+
+
+def dress_army_bus(b, bus):
+    M.bus_shell(b, bus, b.s.fields_of(bus, "MeshRenderer")["material"])
+    front, rear = M.bus_fittings(b, bus)
+    b.s.set_fields(bus, "VehicleController", frontWheels=front, rearWheels=rear, wheelRadius=0.5)
+
+
+def dress_spot(b, lvl, spot, w, ln, neighbours=True):
+    """The bay: its outline in the spot's own material (the game paints it white, red, green), and
+    painted neighbour bays beside it."""
+    M.dress(b, spot, "box", [1.2, 0.06, 1.2], shadows=False)
+    mat = b.s.fields_of(spot, "MeshRenderer")["material"]
+    b.s.materials[mat] = {"color": [1, 1, 1], "emission": [0.9, 0.9, 0.9]}  # white until the game paints it
+    for name, size, pos in (("LineL", [0.3, 0.06, ln], [-w / 2, 0, 0]), ("LineR", [0.3, 0.06, ln], [w / 2, 0, 0]),
+                            ("LineBack", [w + 0.3, 0.06, 0.3], [0, 0, ln / 2]),
+                            ("LineFront", [w + 0.3, 0.06, 0.3], [0, 0, -ln / 2])):
+        M.shape(b, f"{spot}/{name}", "box", size, mat, pos=pos, shadows=False)
+    logo = spot + "/Logo"
+    M.dress(b, logo, "box", [2.4, 2.4, 0.2])
+    for k, (size, pos) in enumerate((([0.3, 1.5, 0.1], [-0.35, 0, 0.12]), ([0.8, 0.28, 0.1], [0.0, 0.6, 0.12]),
+                                     ([0.8, 0.28, 0.1], [0.0, 0.0, 0.12]), ([0.28, 0.6, 0.1], [0.35, 0.3, 0.12]))):
+        M.shape(b, f"{logo}/P{k}", "box", size, "parking/logo_p", pos=pos, shadows=False)
+    if neighbours:
+        # Painted bays either side (the lot's other places), under the level so that they come with it.
+        g = lvl + "/Bays"
+        b.node(g, pos=b.s._by_id[spot]["position"], rot=b.s._by_id[spot]["rotation"])
+        for k, x in enumerate((-1.5 * w, -2.5 * w, 1.5 * w, 2.5 * w)):
+            M.shape(b, f"{g}/Line{k}", "box", [0.2, 0.05, ln], "road/line", pos=[x, 0, 0], shadows=False)
+        M.shape(b, g + "/Back", "box", [6 * w, 0.05, 0.2], "road/line", pos=[0, 0, ln / 2 + 0.15], shadows=False)
+
+
+def dress_hurdle(b, obj, kind, size, k, theme=None):
+    sx, sz = size
+    if kind == "car":
+        M.dress(b, obj, "box", [max(sx - 0.6, 0.5), 0.4, max(sz - 0.6, 0.5)])
+        grp = b.node(obj + "/Car", rot=[0, 90 if sx > sz else 0, 0])
+        M.car_model(b, grp, f"traffic/car{k % 7}", own=False)
+        M.car_wheels_on(b, grp)
+    elif kind == "barrier":
+        if theme == "beach":
+            M.barrier_model(b, obj, max(sx, sz), red="props/wood", white="beach/plank")
+        else:
+            M.barrier_model(b, obj, max(sx, sz))
+        if sz > sx:
+            for part in ("Leg0", "Leg1", "Board", "Stripe"):
+                o = b.s._by_id[f"{obj}/{part}"]
+                px, py, pz = o["position"]
+                o["position"] = [pz, py, px]
+                o["rotation"] = [0.0, 90.0, 0.0]
+    else:
+        M.cone(b, obj)
+
+
+def dress_road(b, path, pts, width=ROAD_W, pavements=False, lines=True):
+    """A road along a polyline: asphalt legs with a dashed centre line, and pavements if asked."""
+    b.node(path)
+    for k, (a, c) in enumerate(zip(pts, pts[1:])):
+        ln = math.hypot(c[0] - a[0], c[1] - a[1])
+        if ln < 0.5:
+            continue
+        h = heading_of(a, c)
+        mid = ((a[0] + c[0]) / 2, (a[1] + c[1]) / 2)
+        mat = "road/asphalt"
+        if lines:
+            # The markings are the road's texture: four dashes a repeat, a repeat per 24 m.
+            n = max(1, round((ln + width) / 24))
+            mat = f"road/lane{n}"
+            b.s.materials[mat] = {"color": [0.85, 0.85, 0.88], "texture": "road_markings", "tiling": [1, n]}
+        # The road's top is 2 cm up; marks on it (pads, stop lines) stand 4 cm.
+        M.flat(b, f"{path}/L{k}", [width, ln + width], mat, [mid[0], 0, mid[1]], rot=[0, round(h, 2), 0], y=0.0)
+        if pavements:
+            for side, sgn in (("PL", -1), ("PR", 1)):
+                M.shape(b, f"{path}/L{k}/{side}", "box", [2.5, 0.18, ln + width], "road/pavement",
+                        pos=[sgn * (width / 2 + 1.25), 0.09, 0])
+
+
+def parking_ways(levels):
+    ways = []
+    for lv in levels.values():
+        S, hs, w, ln, entry = spot_geometry(lv)
+        ways.append([lv["start"][:2]] + [tuple(p) for p in lv["route"]] + [entry, add(S, fwd(hs), ln / 2)])
+    return way_segments(ways)
+
+
+def dress_parking_level(b, i, lv, theme):
+    """A parking level's looks: the bay, its hurdles, a lane to it and, at night, lamps over the bay."""
+    lvl = f"Level{i}"
+    S, hs, w, ln, entry = spot_geometry(lv)
+    dress_spot(b, lvl, lvl + "/Spot", w, ln, neighbours=theme != "street")
+    for k, h in enumerate(lv.get("hurdles", [])):
+        dress_hurdle(b, f"{lvl}/Hurdles/H{k}", h.get("kind", "cone"), h["size"], k + i, theme)
+    if theme == "street":
+        pts = [add(tuple(lv["start"][:2]), fwd(lv["start"][2]), -20)] + [tuple(p) for p in lv["route"]] + [entry]
+        dress_road(b, lvl + "/Road", pts, width=11, pavements=True)
+    if theme == "beach":
+        # The beach lot: a paved pad under the row of bays.
+        M.flat(b, lvl + "/Bays/Pad", [6 * w + 4, ln + 8], "beach/lot", [0, 0, 1.5], y=-0.01)
+    if theme == "day":
+        # The lot's kerb behind the row of bays, in red and white.
+        M.kerb(b, lvl + "/Kerb", add(S, fwd(hs), ln / 2 + 1.2), 6 * w, (hs + 90) % 360, block=3.0)
+    if theme == "night":
+        for k, sgn in enumerate((-1, 1)):
+            p = add(add(S, right(hs), sgn * (w / 2 + 2.5)), fwd(hs), ln / 2 + 1.5)
+            M.street_lamp(b, f"{lvl}/Lamps/L{k}", p, True, facing=(hs + 180 - 60 * sgn) % 360)
+
+
+def career_headings(levels):
+    """Route point -> heading of the leg that ends there, for arches that face the way."""
+    out = {}
+    for lv in levels:
+        hs = headings(lv["start"], lv["route"])
+        for p, h in zip(lv["route"], hs):
+            out[(round(p[0], 1), round(p[1], 1))] = h
+    return out
+
+
+def world_xz(b, obj):
+    """An object's position in the ground plane, through its parents (positions only; groups are not turned)."""
+    x = z = 0.0
+    while obj:
+        o = b.s._by_id[obj]
+        p = o.get("position", [0, 0, 0])
+        x, z = x + p[0], z + p[2]
+        obj = o.get("parent")
+    return (round(x, 1), round(z, 1))
+
+
+def dress_props(b, heading_at):
+    """Gives every gameplay object that still draws a plain box the model its material stands for."""
+    for o in list(b.s.objects):
+        mr = next((c for c in o["components"] if c["type"] == "MeshRenderer"), None)
+        if not mr or "mesh" in mr.get("fields", {}):
+            continue
+        obj, mat = o["id"], mr["fields"].get("material", "")
+        if mat in ("career/target", "career/checkpoint"):
+            M.checkpoint_arch(b, obj, mat, heading_at.get(world_xz(b, obj), 0.0))
+        elif mat in ("career/bus_stop", "career/school_stop"):
+            M.dress(b, obj, "box", [7.0, 0.08, 0.5], shadows=False)
+            M.shelter(b, obj + "/Shelter", [7.5, 0, -3])
+            if mat == "career/school_stop":
+                M.building(b, obj + "/School", (22, -6), (14, 9, 26), "career/school")
+        elif mat in ("career/pickup_zone", "career/drop_zone"):
+            M.dress(b, obj, "box", [7.5, 0.08, 7.5], shadows=False)
+            if mat == "career/drop_zone":
+                M.shape(b, obj + "/Tent", "box", [8, 3.5, 6], "army/tent", pos=[14, 1.75, 0])
+                M.shape(b, obj + "/TentRoof", "ramp", [8, 1.5, 6], "army/tent", pos=[14, 4.25, 0])
+        elif mat == "career/parking_mark":
+            M.dress(b, obj, "box", [3.0, 0.08, 0.3], shadows=False)
+            for side in (-1, 1):
+                M.shape(b, f"{obj}/Side{'L' if side < 0 else 'R'}", "box", [0.25, 0.05, BUS_SIZE[2] + 1.2], mat,
+                        pos=[side * 1.8, 0, -(STOP_HALF + BUS_SIZE[2] / 2)], shadows=False)
+        elif mat.startswith("career/child"):
+            M.person(b, obj, mat, height=1.2)
+        elif mat == "career/soldier":
+            M.person(b, obj, mat, height=1.75)
+            M.shape(b, obj + "/Helmet", "sphere", [0.3, 0.16, 0.3], mat, pos=[0, 1.72, 0])
+        elif mat == "career/gate":
+            M.dress(b, obj, "box", [0.1, 0.1, 0.1])
+            for side in (-1, 1):
+                M.shape(b, f"{obj}/Post{'L' if side < 0 else 'R'}", "box", [0.9, 4.2, 0.9], "career/gate_post",
+                        pos=[side * 5.2, 2.1, 0])
+            M.shape(b, obj + "/Sign", "box", [11.3, 0.9, 0.3], "career/gate", pos=[0, 4.4, 0])
+        elif mat == "traffic/barrier":
+            M.dress(b, obj, "box", [0.5, 1.2, 0.5])
+            M.shape(b, obj + "/Boom", "box", [0.18, 5.5, 0.18], "traffic/barrier", pos=[-3.6, 2.1, 0], rot=[0, 0, 62])
+            M.shape(b, obj + "/Tip", "box", [0.25, 0.4, 0.25], "traffic/barrier_red", pos=[-6.0, 3.4, 0],
+                    shadows=False)
+        elif mat == "traffic/signal_pole":
+            M.dress(b, obj, "cylinder", [0.2, 10.0, 0.2])
+            M.shape(b, obj + "/Head", "box", [0.6, 2.7, 0.5], "traffic/lamp_dark", pos=[0, 4.1, 0])
+            for n, lm in (("Red1", "traffic/lamp_red"), ("Red2", "traffic/lamp_red"), ("Yellow", "traffic/lamp_yellow"),
+                          ("Green", "traffic/lamp_green")):
+                lamp = f"{obj}/{n}"
+                b.s.set_fields(lamp, "Light", kind=1, range=6)
+                M.shape(b, lamp + "/Glow", "sphere", [0.42, 0.42, 0.2], lm, pos=[0, 0, -0.3], shadows=False)
+        elif mat.startswith("traffic/car"):
+            M.car_model(b, obj, mat)
+        elif mat == "traffic/wheel":
+            # A flattened sphere: round about the axle, so it may spin with the wheel object itself.
+            M.dress(b, obj, "sphere", [0.26, 0.7, 0.7])
+        elif mat == "props/mine_marker":
+            M.dress(b, obj, "sphere", [2.6, 0.5, 2.6], shadows=False)
+        elif mat == "props/mine":
+            M.dress(b, obj, "cylinder", [0.8, 0.4, 0.8], shadows=False)
+        elif mat == "props/danger_sign":
+            M.dress(b, obj, "cylinder", [0.1, 3.2, 0.1])
+            M.shape(b, obj + "/Board", "box", [0.9, 0.9, 0.06], mat, pos=[0, 1.3, 0], rot=[0, 0, 45])
+        elif mat == "props/bridge":
+            M.dress(b, obj, "box", [26, 0.8, 8])
+            for side in (-1, 1):
+                M.shape(b, f"{obj}/Pillar{'L' if side < 0 else 'R'}", "box", [1.2, 5.5, 6], "props/concrete",
+                        pos=[side * 6.5, -2.75, 0])
+                M.shape(b, f"{obj}/Rail{'L' if side < 0 else 'R'}", "box", [26, 0.8, 0.2], "props/concrete",
+                        pos=[0, 0.8, side * 3.9])
+        elif mat == "props/cone":
+            M.cone(b, obj)
+        elif mat == "career/beacon":
+            M.dress(b, obj, "sphere", [1.2, 1.6, 1.2], shadows=False)
+        elif mat == "ui/arrow3d":
+            M.dress(b, obj, "box", [0.7, 0.3, 2.2], shadows=False)
+            M.shape(b, obj + "/Head", "cone", [1.9, 1.5, 0.35], mat, pos=[0, 0, 1.8], rot=[90, 0, 0], shadows=False)
+
+
+def dress_traffic_roads(b):
+    """The roads the traffic cars drive on, under the same group as their paths (a path's own
+    children are its waypoints, so the road cannot hang there)."""
+    for o in list(b.s.objects):
+        is_path = any(c["type"] == "PathContainer" for c in o["components"])
+        if not (is_path and "Car" in o["name"]):
+            continue
+        pts = [(w["position"][0], w["position"][2]) for w in b.s.objects if w.get("parent") == o["id"]]
+        if len(pts) < 2:
+            continue
+        road = f"{o['parent']}/{o['name']}Road" if o.get("parent") else o["id"] + "Road"
+        b.node(road)
+        for k, (a, c) in enumerate(zip(pts, pts[1:])):
+            ln = math.hypot(c[0] - a[0], c[1] - a[1])
+            mid = ((a[0] + c[0]) / 2, (a[1] + c[1]) / 2)
+            M.flat(b, f"{road}/L{k}", [5.0, ln + 5.0], "road/asphalt", [mid[0], 0, mid[1]],
+                   rot=[0, round(heading_of(a, c), 2), 0], y=-0.01)
+
+
+def career_ways(levels):
+    return way_segments([[lv["start"][:2]] + [tuple(p) for p in lv["route"]] for lv in levels])
+
+
+def dress_route_roads(b, levels):
+    for i, lv in enumerate(levels):
+        back = add(tuple(lv["start"][:2]), fwd(lv["start"][2]), -20)  # the road runs on behind the start
+        dress_road(b, f"Level{i}/Road", [back] + [tuple(p) for p in lv["route"]])
 
 
 # ---------------------------------------------------------------- main

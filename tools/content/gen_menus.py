@@ -22,6 +22,7 @@ sys.dont_write_bytecode = True  # keep the source tree free of caches
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scenelib import Scene, call, obj_arg  # noqa: E402
+import models as M  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 CONTENT = os.path.join(ROOT, "content")
@@ -107,6 +108,7 @@ class Builder:
         return path
 
     def write(self, path):
+        self.s.materials = M.check_models(self.s)
         self.s.write(path)
 
 
@@ -434,8 +436,11 @@ def build_main_menu(out):
     b.node("AudioSettings")
     b.comp("AudioSettings", "SoundManager")
     click_sound(b)
+    b.node("Music")
+    b.comp("Music", "AudioSource", clip="music/menu", loop=True, playOnShow=True, volume=0.7)
     daily_rewards(b)
     env, cars = menu_environment(b)
+    dress_garage(b, env, cars)
     b.node("MenuCamera", tag="MainCamera", pos=[0, 4, -12], rot=[10, 0, 0])
     b.comp("MenuCamera", "Camera", fieldOfView=60)
     b.comp("MenuCamera", "CameraMove2", cameraRotateSpeed=5, vehicleRoot=env + "/Garage/Turntable")
@@ -501,6 +506,7 @@ def build_old_menu(out):
         c = b.node(f"Showroom/Car{i + 1}", shown=(i == 0))
         b.comp(c, "MeshRenderer", material=f"bus/classic{i + 1}")
         cars.append(c)
+    dress_showroom(b, "Showroom", cars)
     b.node("MenuUi")
     b.node("QuitPrompt")
     ui = "MenuUi:MainUiController"
@@ -604,6 +610,10 @@ def build_test_menus(out):
         t = b.node(f"Buses/Bus{i}", shown=(i == 0), pos=[8, 0, 0])
         b.comp(t, "MeshRenderer", material=f"bus/garage{i}")
         buses.append(t)
+    for t in trucks:
+        b.s.set_fields(t, "MeshRenderer", mesh="box", size=[2.5, 3.2, 8.0])
+        b.s.set_pose(t, pos=[-4, 1.6, 0])
+    dress_showroom(b, "Stage", buses, at=(8, 0, 0))
     b.node("ManuTest")
     b.node("TestMenu")
     mt, tm = "ManuTest:ManuTest", "TestMenu:TestMenu"
@@ -653,6 +663,73 @@ def build_test_menus(out):
            LevelPenal=lv, Loading="Canvas/TruckLoading")
     b.comp("TestMenu", "TestMenu", resolutionScale=1, Buses=buses)
     b.write(out)
+
+
+# ---------------------------------------------------------------- looks: the garage and the showrooms
+
+def indoor_light(b, root, ambient=(0.30, 0.30, 0.34)):
+    """A lit room's atmosphere: no fog, a soft key light from above and in front."""
+    b.node(root + "/Atmosphere")
+    b.comp(root + "/Atmosphere", "Atmosphere", skyColor=[0.16, 0.17, 0.20], horizon=[0.30, 0.31, 0.34],
+           ambient=list(ambient), fog=False)
+    b.node(root + "/Key", rot=[55, 25, 0])
+    b.comp(root + "/Key", "Light", kind=0, color=[1.0, 0.96, 0.9], intensity=0.8)
+
+
+def garage_room(b, root, half=18.0, height=9.0):
+    """Four walls, a ceiling with lamp panels, a door and a painted stripe."""
+    for name, size, pos in (("WallN", [2 * half, height, 0.4], [0, height / 2, half]),
+                            ("WallS", [2 * half, height, 0.4], [0, height / 2, -half]),
+                            ("WallE", [0.4, height, 2 * half], [half, height / 2, 0]),
+                            ("WallW", [0.4, height, 2 * half], [-half, height / 2, 0])):
+        M.shape(b, f"{root}/{name}", "box", size, "menu/garage_wall", pos=pos, shadows=False)
+    M.shape(b, root + "/Door", "box", [10, 6, 0.2], "menu/garage_door", pos=[0, 3, half - 0.3], shadows=False)
+    M.shape(b, root + "/Ceiling", "box", [2 * half, 0.3, 2 * half], "menu/garage_wall", pos=[0, height, 0],
+            shadows=False)
+    for k, (x, z) in enumerate(((-7, -7), (7, -7), (-7, 7), (7, 7))):
+        M.shape(b, f"{root}/Panel{k}", "box", [3.5, 0.1, 1.2], "menu/ceiling_lamp", pos=[x, height - 0.2, z],
+                shadows=False)
+    M.shape(b, root + "/Stripe", "box", [2 * half - 1, 0.3, 0.1], "menu/stripe", pos=[0, 1.2, half - 0.5],
+            shadows=False)
+
+
+def dress_bus_set(b, buses, fittings_root, double_decker=False):
+    """Paint models that share one set of glass, lamps and wheels under `fittings_root`."""
+    for i, bus in enumerate(buses):
+        M.bus_shell(b, bus, b.s.fields_of(bus, "MeshRenderer")["material"],
+                    decks=2 if double_decker and i == M.DOUBLE_DECKER else 1)
+    M.bus_fittings(b, fittings_root)
+
+
+def dress_garage(b, env, cars):
+    b.s.set_pose(env + "/Ground", scale=[36, 1, 36])
+    M.dress(b, env + "/Ground", "plane", [1, 1, 1], shadows=False)
+    M.dress(b, env + "/Sky", "plane", [1, 1, 1], shadows=False)
+    b.s.set_fields(env + "/Garage/Lamp", "Light", kind=1, range=30, intensity=1.0)
+    indoor_light(b, env)
+    garage_room(b, env + "/Garage/Room")
+    for k, (x, z) in enumerate(((-7, 7), (7, -7))):
+        b.node(f"{env}/Garage/Fill{k}", pos=[x, 7.5, z])
+        b.comp(f"{env}/Garage/Fill{k}", "Light", kind=1, color=[1.0, 0.95, 0.88], intensity=0.6, range=22)
+    tt = env + "/Garage/Turntable"
+    M.shape(b, tt + "/Disc", "cylinder", [13, 0.16, 13], "menu/turntable", pos=[0, 0.08, 0], shadows=False)
+    M.shape(b, tt + "/Ring", "cylinder", [13.4, 0.1, 13.4], "menu/turntable_ring", pos=[0, 0.04, 0], shadows=False)
+    b.node(tt + "/Bus", pos=[0, 0.16, 0])
+    dress_bus_set(b, cars, tt + "/Bus", double_decker=True)
+    for c in cars:  # the buses stand on the disc
+        b.s.set_pose(c, pos=[0, 0.16, 0])
+
+
+def dress_showroom(b, root, cars, at=(0, 0, 0)):
+    """A small lit floor for a menu's vehicles (the older and test menus)."""
+    M.shape(b, root + "/Floor", "box", [40, 0.2, 40], "menu/garage_floor", pos=[at[0], -0.1, at[2]], shadows=False)
+    M.shape(b, root + "/Disc", "cylinder", [13, 0.16, 13], "menu/turntable", pos=[at[0], 0.0, at[2]],
+            shadows=False)
+    indoor_light(b, root, ambient=(0.38, 0.38, 0.42))
+    b.node(root + "/Lamp", pos=[at[0], 8, at[2] - 4])
+    b.comp(root + "/Lamp", "Light", kind=1, color=[1.0, 0.95, 0.88], intensity=1.5, range=25)
+    b.node(root + "/Shared", pos=list(at))
+    dress_bus_set(b, cars, root + "/Shared", double_decker=len(cars) > M.DOUBLE_DECKER)
 
 
 def main(argv):

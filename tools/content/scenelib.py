@@ -35,6 +35,7 @@ class Scene:
         self.name = name
         self.objects = []
         self._by_id = {}
+        self.materials = {}  # name -> look ({"color", "emission", "texture", "tiling"}), written with the scene
 
     def obj(self, obj_id, name=None, parent=None, tag=None, pos=None, rot=None, scale=None,
             shown=True, keep=False):
@@ -71,11 +72,37 @@ class Scene:
         self._by_id[obj_id]["components"].append(c)
         return ref(obj_id, comp_type)
 
+    def set_fields(self, obj_id, comp_type, **fields):
+        """Adds fields to the object's component of that type (which must be there)."""
+        for c in self._by_id[obj_id]["components"]:
+            if c["type"] == comp_type:
+                c.setdefault("fields", {}).update(fields)
+                return
+        raise ValueError(f"{self.name}: {obj_id} has no {comp_type}")
+
+    def set_pose(self, obj_id, pos=None, scale=None):
+        o = self._by_id[obj_id]
+        if pos is not None:
+            o["position"] = [float(v) for v in pos]
+        if scale is not None:
+            o["scale"] = [float(v) for v in scale]
+
+    def fields_of(self, obj_id, comp_type):
+        for c in self._by_id[obj_id]["components"]:
+            if c["type"] == comp_type:
+                return c.get("fields", {})
+        raise ValueError(f"{self.name}: {obj_id} has no {comp_type}")
+
     def has(self, obj_id):
         return obj_id in self._by_id
 
     def write(self, path):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w") as f:
-            json.dump({"scene": self.name, "objects": self.objects}, f, indent=1)
-            f.write("\n")
+            # One object a line: small and quick to parse, and still a readable diff.
+            dumps = lambda v: json.dumps(v, separators=(",", ":"))  # noqa: E731
+            f.write("{\"scene\":" + dumps(self.name) + ",\n")
+            if self.materials:
+                f.write("\"materials\":{\n" + ",\n".join(dumps(k) + ":" + dumps(v) for k, v in self.materials.items())
+                        + "},\n")
+            f.write("\"objects\":[\n" + ",\n".join(dumps(o) for o in self.objects) + "\n]}\n")
