@@ -49,7 +49,9 @@ constexpr int kLampMapSize = 256;  // 0.6 m texels: pools are metres wide
 constexpr float kLampArea = 160.0f;      // metres of ground around the view that lamps light
 
 // Which features a mesh program variant has.
-enum Variant { kTerrain = 1, kShadows = 2, kLamps = 4, kVariants = 8 };
+// On software GL the terrain shows its first layer only: blending in the
+// second costs two more texture reads over most of the screen.
+enum Variant { kTerrain = 1, kShadows = 2, kLamps = 4, kTerrainSingle = 8, kVariants = 16 };
 
 struct Instance {
     float m[16];
@@ -63,6 +65,7 @@ struct Item {
     std::uint32_t instance;
     GLuint tex;
     int shape;
+    float top = 0;  // highest point, for placing the terrain among ground layers
 };
 
 struct ShapeRange {
@@ -261,7 +264,9 @@ struct SceneRenderer::Impl {
     void ensureSceneTarget(int w, int h);
     void ensureShadowMap(int size);
     void bindInstanceAttribs(std::size_t firstInstance);
-    void drawRuns(const std::vector<Item>& items, std::size_t base, bool bindTextures);
+    // Draws items [first, last) whose instances start at `base` in the buffer.
+    void drawRuns(const std::vector<Item>& items, std::size_t first, std::size_t last, std::size_t base,
+                  bool bindTextures);
     // Draws the lamps' light on the ground into the lamp map; false when there is none.
     bool drawLampMap(glm::vec4& area);
     void updateParticles(eng::Engine& e);
@@ -272,7 +277,8 @@ SceneRenderer::Impl::~Impl() {
     if (!ready) return;
     GLuint progs[] = {depthProg, skyProg, particleProg, lampProg};
     for (GLuint p : progs) glDeleteProgram(p);
-    for (const MeshProgram& v : variants) glDeleteProgram(v.id);
+    for (const MeshProgram& v : variants)
+        if (v.id) glDeleteProgram(v.id);
     GLuint bufs[] = {vbo, ibo, instanceVbo, particleVbo, lampVbo};
     glDeleteBuffers(5, bufs);
     GLuint vaos[] = {meshVao, emptyVao, particleVao, lampVao};
@@ -293,7 +299,9 @@ bool SceneRenderer::Impl::init(std::string& error) {
     auto loc = [&](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     for (int v = 0; v < kVariants; ++v) {
         std::string head = "#version 330 core\n";
-        if (v & kTerrain) head += "#define TERRAIN\n";
+        if ((v & kTerrain) && (v & kTerrainSingle)) continue;
+        if (v & kTerrain) head += "#define TERRAIN\n#define TERRAIN_BLEND\n";
+        if (v & kTerrainSingle) head += "#define TERRAIN\n";
         if (v & kShadows) head += "#define SHADOWS\n";
         if (v & kLamps) head += "#define LAMPS\n";
         GLuint id = program(head + shaders::kMeshVertex, head + shaders::kMeshFragment, error);
@@ -517,15 +525,21 @@ void SceneRenderer::Impl::collectMesh(const eng::MeshRenderer& mr, const glm::ma
     if (visible) {
         auto idx = static_cast<std::uint32_t>(instances.size());
         instances.push_back(in);
-        // Ground-sized surfaces go last: what stands on them hides most of
-        // their pixels before they are shaded.
-        std::uint64_t large = std::max(ext.x, ext.z) > kLargeSurface ? 1 : 0;
-        std::uint64_t key = (large << 60) | (static_cast<std::uint64_t>(texId) << 28) |
-                            (static_cast<std::uint64_t>(shape) << 20);
+        // Ground-sized surfaces go last, the highest first (layers of ground
+        // are seen from above): what stands on them, and the layer on top,
+        // hide most of their pixels before they are shaded.
+        std::uint64_t key;
+        if (std::max(ext.x, ext.z) > kLargeSurface) {
+            float top = c.y + ext.y;
+            auto below = static_cast<std::uint64_t>(std::clamp((1000.0f - top) * 64.0f, 0.0f, 131071.0f));
+            key = (1ull << 60) | (below << 40) | (static_cast<std::uint64_t>(texId & 0xfffff) << 20);
+        } else {
+            key = (static_cast<std::uint64_t>(texId) << 28) | (static_cast<std::uint64_t>(shape) << 20) | depthBits;
+        }
         if (col.a < 0.99f)
             translucent.push_back({(~depthBits & 0xfffffu), idx, texId, static_cast<int>(shape)});  // far first
         else
-            opaque.push_back({key | depthBits, idx, texId, static_cast<int>(shape)});
+            opaque.push_back({key, idx, texId, static_cast<int>(shape), c.y + ext.y});
     }
     if (caster && col.a >= 0.5f) {
         auto idx = static_cast<std::uint32_t>(casters.size());
@@ -631,14 +645,15 @@ void SceneRenderer::Impl::ensureShadowMap(int size) {
     shadowSize = size;
 }
 
-void SceneRenderer::Impl::drawRuns(const std::vector<Item>& items, std::size_t base, bool bindTextures) {
+void SceneRenderer::Impl::drawRuns(const std::vector<Item>& items, std::size_t first, std::size_t last,
+                                   std::size_t base, bool bindTextures) {
     // Items are sorted so that equal (texture, shape) keys are adjacent and
     // their instances are consecutive in the buffer from `base`.
-    std::size_t i = 0;
+    std::size_t i = first;
     GLuint boundTex = 0;
-    while (i < items.size()) {
+    while (i < last) {
         std::size_t j = i + 1;
-        while (j < items.size() && items[j].shape == items[i].shape && (!bindTextures || items[j].tex == items[i].tex))
+        while (j < last && items[j].shape == items[i].shape && (!bindTextures || items[j].tex == items[i].tex))
             ++j;
         int shape = items[i].shape;
         if (bindTextures) {
@@ -977,7 +992,7 @@ void SceneRenderer::Impl::draw(eng::Engine& e, int width, int height, const Rend
         glPolygonOffset(1.5f, 2.0f);
         glUseProgram(depthProg);
         glUniformMatrix4fv(udLightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-        drawRuns(casterItems, casterBase, false);
+        drawRuns(casterItems, 0, casterItems.size(), casterBase, false);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
@@ -1037,12 +1052,20 @@ void SceneRenderer::Impl::draw(eng::Engine& e, int width, int height, const Rend
     glBindTexture(GL_TEXTURE_2D, blendTex);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(meshVao);
+    // The terrain goes among the ground layers by height: after those above
+    // it, before those below.
+    std::size_t split = opaque.size();
+    if (terrain)
+        for (std::size_t i = 0; i < opaque.size(); ++i)
+            if ((opaque[i].key >> 60) && opaque[i].top < terrainCorner.y) {
+                split = i;
+                break;
+            }
     useVariant(base);
-    drawRuns(opaque, 0, true);
+    drawRuns(opaque, 0, split, 0, true);
 
     if (terrain) {
-        // Last of the opaque surfaces: most of it is hidden behind what stands on it.
-        useVariant(base | kTerrain);
+        useVariant(base | (softwareGl ? kTerrainSingle : kTerrain));
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, terrainTex[1]);
         glActiveTexture(GL_TEXTURE0);
@@ -1051,7 +1074,9 @@ void SceneRenderer::Impl::draw(eng::Engine& e, int width, int height, const Rend
         const ShapeRange& pr = shapes[static_cast<int>(Shape::Plane)];
         glDrawElementsInstanced(GL_TRIANGLES, pr.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(pr.firstIndex), 1);
         ++stats.drawCalls;
+        useVariant(base);
     }
+    drawRuns(opaque, split, opaque.size(), 0, true);
 
     // ---- the sky, over what nothing covered ----
     glDepthMask(GL_FALSE);
@@ -1079,7 +1104,7 @@ void SceneRenderer::Impl::draw(eng::Engine& e, int width, int height, const Rend
         glEnable(GL_CULL_FACE);
         useVariant(base);
         glBindVertexArray(meshVao);
-        drawRuns(translucent, translucentBase, true);
+        drawRuns(translucent, 0, translucent.size(), translucentBase, true);
     }
 
     // ---- particles ----

@@ -111,7 +111,7 @@ out vec4 fragColor;
 
 void main() {
     vec3 tex = texture(uTex, vUv).rgb;
-#ifdef TERRAIN
+#ifdef TERRAIN_BLEND
     // The second layer in broad patches.
     float w = smoothstep(0.42, 0.6, texture(uBlend, vBlendUv).r);
     tex = mix(tex, texture(uTex2, vUv * 0.7).rgb, w);
