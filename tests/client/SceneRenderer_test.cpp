@@ -258,6 +258,23 @@ TEST_F(RenderWorld, TexturedMaterialsShowTheirPattern) {
     EXPECT_GT(grass.g, grass.b + 40);
 }
 
+TEST_F(RenderWorld, TerrainShowsItsFirstLayerAboveALowerGround) {
+    // Grass terrain a little above a wide sand plane: the grass shows where
+    // the terrain reaches, the sand beyond it.
+    scene([](eng::Engine& e) {
+        atmosphere(e, {0.3f, 0.5f, 0.9f, 1}, {0.7f, 0.8f, 0.9f, 1}, {1, 1, 1, 1});
+        mesh(e, "plane", {0, -0.4f, 0}, {2000, 1, 2000}, material(e, "sand", {1, 1, 1, 1}, {0, 0, 0, 0}, "sand"));
+        eng::Node* t = e.createNode("Terrain");
+        t->setLocalPosition({-300, -0.05f, -30});
+        t->add<eng::Terrain>([&](eng::Terrain& tr) { tr.layers.push_back({e.assets().texture("grass"), {15, 15}}); });
+        camera(e, {0, 10, 0}, {0, 0, 0});  // straight down
+    });
+    Picture p = picture();
+    Rgb centre = p.mean(0.4f, 0.4f, 0.6f, 0.6f);
+    EXPECT_GT(centre.g, centre.r + 30);
+    EXPECT_GT(centre.g, centre.b + 30);
+}
+
 TEST_F(RenderWorld, HiddenAndCulledObjectsAreNotDrawn) {
     scene([](eng::Engine& e) {
         atmosphere(e, {0, 0, 0, 1}, {0, 0, 0, 1}, {1, 1, 1, 1});
