@@ -2,6 +2,7 @@
 // engine on the scene list at build position 0 and runs it headless — a
 // playtest script, the demo, or the demo by default when there is no window.
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -111,8 +112,15 @@ int main(int argc, char** argv) {
     if (memoryStore) {
         engine.setStore(eng::ProgressStore::inMemory());
     } else {
+        // A full disk makes writes fail instead of killing the game.
+        std::signal(SIGXFSZ, SIG_IGN);
         auto opened = eng::openStoreFile(eng::defaultStorePath(storePath));
         if (!opened.problem.empty()) std::fprintf(stderr, "busgame: %s\n", opened.problem.c_str());
+        if (!opened.store) {
+            std::fprintf(stderr, "busgame: not started; run with --memory-store to play without saving\n");
+            return 1;
+        }
+        opened.store->setAlert([](const std::string& line) { std::fprintf(stderr, "busgame: %s\n", line.c_str()); });
         engine.setStore(std::move(opened.store));
     }
 #ifdef BUSGAME_WITH_AUDIO
@@ -123,6 +131,13 @@ int main(int argc, char** argv) {
 #else
     if (sound) std::fprintf(stderr, "busgame: this build has no sound\n");
 #endif
+    // At exit: progress that could not be saved is a failure, whatever else went well.
+    auto saved = [&engine] {
+        if (engine.store().saveNow()) return true;
+        std::fprintf(stderr, "busgame: progress was not saved (%s): %s\n", engine.store().saveProblem().c_str(),
+                     engine.store().unsavedSummary().c_str());
+        return false;
+    };
     eng::registerSceneFileLoader();
     game::addGameScenes(engine, content);
     if (frames < 0 && script.empty()) demo = true;
@@ -145,28 +160,20 @@ int main(int argc, char** argv) {
         // A fixed run of frames, e.g. to watch a scene headless or to time it.
         for (long long i = 0; i < frames && !engine.app().quitRequested(); ++i) engine.step(frameDuration);
         recorder.finish();
-        engine.store().commitFrame();
-        engine.store().checkpoint();
+        const bool ok = saved();
         std::printf("%lld frames of %g s, scene \"%s\"\n", static_cast<long long>(engine.time().frame), frameDuration,
                     engine.sceneName().c_str());
-        return 0;
+        return ok ? 0 : 1;
     }
-    if (script.empty()) {
-        // No window client in this build: the headless demo.
-        demo = true;
-    }
-    if (demo) script = content + "/demo.play";
-
     eng::PlaytestRunner runner(engine);
     runner.frame = frameDuration;
     eng::PlaytestResult r = runner.runFile(script);
     recorder.finish();
-    engine.store().commitFrame();
-    engine.store().checkpoint();
+    const bool ok = saved();
     if (!r.ok) {
         std::fprintf(stderr, "FAILED %s\n", r.message.c_str());
         return 1;
     }
     std::printf("%s: %d commands, %d expectations passed\n", script.c_str(), r.commands, r.expectations);
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -15,7 +15,7 @@ namespace {
 const std::string kContent = std::string(BUSGAME_SOURCE_DIR) + "/content";
 
 // Runs the demo script once per iteration; reports game seconds simulated per
-// wall-clock second (the goal is at least 2000 at 60 frames per game second).
+// wall-clock second (the goal is at least 10,000 at 60 frames per game second).
 void BM_HeadlessDemo(benchmark::State& state) {
     double gameSeconds = 0;
     for (auto _ : state) {
@@ -36,7 +36,7 @@ void BM_HeadlessDemo(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessDemo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Loads one content scene file into a fresh engine (goal: under 20 ms for the largest).
+// Loads one content scene file from disk, parsed anew each time (goal: the career scene in under 4 ms).
 void BM_LoadContentScene(benchmark::State& state, std::string file) {
     eng::Engine e;
     for (auto _ : state) {

@@ -1,7 +1,8 @@
 // The banner hooks only log: which size and position each placement name
 // stands for is not decided anywhere, so the slots show nothing by name.
 // Rewarded-ad handlers hold a handle to this component, not a pointer: the
-// network may answer after the scene (and this manager) has gone.
+// network may answer after the scene (and this manager) has gone. The reward
+// only writes the store, so it is paid even then.
 
 #include "ads/AdsScript.h"
 
@@ -74,8 +75,8 @@ void AdsScript::LoadRewardedAd() {
     rewardedAds->OnAdFailedToShow = [self](const std::string& m) {
         if (auto* a = self.get()) a->HandleRewardedAdFailedToShow(m);
     };
-    rewardedAds->OnUserEarnedReward = [self](const eng::Reward& r) {
-        if (auto* a = self.get()) a->HandleUserEarnedReward(r);
+    rewardedAds->OnUserEarnedReward = [](const eng::Reward& r) {
+        HandleUserEarnedReward(r);
     };
     rewardedAds->OnAdClosed = [self] {
         if (auto* a = self.get()) a->HandleRewardedAdClosed();

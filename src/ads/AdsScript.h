@@ -44,7 +44,8 @@ public:
     void HandleRewardedAdFailedToLoad(const std::string& message);
     void HandleRewardedAdOpening();
     void HandleRewardedAdFailedToShow(const std::string& message);
-    void HandleUserEarnedReward(const eng::Reward& reward);
+    // Pays the reward; needs no manager, a reward may arrive after its scene has gone.
+    static void HandleUserEarnedReward(const eng::Reward& reward);
     void HandleRewardedAdClosed();
 
     void LoadingMain();

@@ -6,6 +6,7 @@
 
 #include "engine/progress.h"
 
+#include <string_view>
 #include <utility>
 
 #include "engine/log.h"
@@ -35,10 +36,7 @@ ProgressStore::ProgressStore(std::unique_ptr<StoreBackend> backend) : backend_(s
     values_ = backend_->loadAll();
 }
 
-ProgressStore::~ProgressStore() {
-    commitFrame();
-    backend_->checkpoint();
-}
+ProgressStore::~ProgressStore() { saveNow(); }
 
 std::unique_ptr<ProgressStore> ProgressStore::inMemory() {
     return std::make_unique<ProgressStore>(std::make_unique<MemoryBackend>());
@@ -106,15 +104,50 @@ void ProgressStore::commitFrame() {
     if (backend_->commit(pending_, error)) {
         pending_.clear();
         pendingIndex_.clear();
-        if (!lastError_.empty()) Log::info("Progress store: saving works again");
+        if (!lastError_.empty()) {
+            Log::info("Progress store: saving works again");
+            if (alert_) alert_("progress is being saved again");
+        }
         lastError_.clear();
         return;
     }
     if (error.empty()) error = "Progress store: saving failed";
-    if (error != lastError_) Log::error(error);
+    if (error != lastError_) {
+        Log::error(error);
+        lastError_ = std::move(error);
+        if (alert_) alert_("progress is not being saved (" + saveProblem() + "); trying again every frame");
+        return;
+    }
     lastError_ = std::move(error);
 }
 
 void ProgressStore::checkpoint() { backend_->checkpoint(); }
+
+bool ProgressStore::saveNow() {
+    commitFrame();
+    backend_->finishCheckpoints();
+    return pending_.empty();
+}
+
+std::string ProgressStore::saveProblem() const {
+    constexpr std::string_view kPrefix = "Progress store: ";
+    std::string_view e = lastError_;
+    if (e.substr(0, kPrefix.size()) == kPrefix) e.remove_prefix(kPrefix.size());
+    return std::string(e);
+}
+
+std::string ProgressStore::unsavedSummary() const {
+    constexpr std::size_t kNamed = 5;
+    std::string s;
+    for (std::size_t i = 0; i < pending_.size() && i < kNamed; ++i) {
+        if (i) s += i + 1 == pending_.size() ? " and " : ", ";
+        s += shown(pending_[i].key);
+    }
+    if (pending_.size() > kNamed) {
+        std::size_t more = pending_.size() - kNamed;
+        s += " and " + std::to_string(more) + (more == 1 ? " more key" : " more keys");
+    }
+    return s;
+}
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 #include "engine/registry.h"
 
 #include <cmath>
+#include <sstream>
 
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -13,6 +14,36 @@ const FieldValue* FieldValue::member(const std::string& key) const {
     for (auto& [k, v] : asObject())
         if (k == key) return &v;
     return nullptr;
+}
+
+namespace {
+bool holdsChildren(const FieldValue& x) {
+    if (auto* a = std::get_if<FieldValue::Array>(&x.v)) return !a->empty();
+    if (auto* o = std::get_if<FieldValue::Object>(&x.v)) return !o->empty();
+    return false;
+}
+}  // namespace
+
+void FieldValue::dispose() noexcept {
+    // Nested containers are moved out to a list and freed from there, so no
+    // destructor below this one goes more than a level deep.
+    std::vector<FieldValue> pending;
+    auto takeChildren = [&pending](FieldValue& x) {
+        if (auto* a = std::get_if<Array>(&x.v)) {
+            for (FieldValue& c : *a)
+                if (holdsChildren(c)) pending.push_back(std::move(c));
+        } else if (auto* o = std::get_if<Object>(&x.v)) {
+            for (FieldMember& m : *o)
+                if (holdsChildren(m.second)) pending.push_back(std::move(m.second));
+        }
+    };
+    takeChildren(*this);
+    while (!pending.empty()) {
+        FieldValue cur = std::move(pending.back());
+        pending.pop_back();
+        takeChildren(cur);
+    }
+    v = std::monostate{};
 }
 
 Registry& Registry::get() {
@@ -35,13 +66,14 @@ TypeInfo& Registry::add(const std::string& name, std::type_index t) {
     byType_[t] = raw;
     // Two classes under one name: the first keeps the name (scene files and
     // calls by name stay stable); the second is still found by its type.
+    lookup_.emplace(name, raw);
     if (!byName_.emplace(name, raw).second) Log::warning("Component type \"" + name + "\" is registered twice");
     return *raw;
 }
 
 const TypeInfo* Registry::byName(const std::string& name) const {
-    auto it = byName_.find(name);
-    return it == byName_.end() ? nullptr : it->second;
+    auto it = lookup_.find(name);
+    return it == lookup_.end() ? nullptr : it->second;
 }
 
 const TypeInfo* Registry::byType(std::type_index t) const {
@@ -121,16 +153,30 @@ bool readNumber(const FieldValue& v, double& out, LoadContext& ctx) {
     return false;
 }
 
+bool inRange(double d, double lo, double hi, LoadContext& ctx) {
+    if (d >= lo && d <= hi) return true;
+    std::ostringstream s;
+    s.precision(10);
+    s << "number " << d << " is out of range (" << lo << " to " << hi << ")";
+    ctx.fail(s.str());
+    return false;
+}
+
+bool readFloat(const FieldValue& v, float& out, LoadContext& ctx) {
+    double d;
+    if (!readNumber(v, d, ctx)) return false;
+    if (!inRange(d, lowestOf<float>(), highestOf<float>(), ctx)) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
 bool readFloats(const FieldValue& v, float* out, int n, LoadContext& ctx) {
     if (!v.isArray() || static_cast<int>(v.asArray().size()) != n) {
         ctx.fail("expected an array of " + std::to_string(n) + " numbers");
         return false;
     }
-    for (int i = 0; i < n; ++i) {
-        double d;
-        if (!readNumber(v.asArray()[static_cast<std::size_t>(i)], d, ctx)) return false;
-        out[i] = static_cast<float>(d);
-    }
+    for (int i = 0; i < n; ++i)
+        if (!readFloat(v.asArray()[static_cast<std::size_t>(i)], out[i], ctx)) return false;
     return true;
 }
 
@@ -170,11 +216,8 @@ bool FieldCodec<Color>::read(const FieldValue& v, Color& out, LoadContext& ctx) 
         return false;
     }
     float c[4] = {1, 1, 1, 1};
-    for (std::size_t i = 0; i < v.asArray().size(); ++i) {
-        double d;
-        if (!detail::readNumber(v.asArray()[i], d, ctx)) return false;
-        c[i] = static_cast<float>(d);
-    }
+    for (std::size_t i = 0; i < v.asArray().size(); ++i)
+        if (!detail::readFloat(v.asArray()[i], c[i], ctx)) return false;
     out = {c[0], c[1], c[2], c[3]};
     return true;
 }
@@ -240,6 +283,10 @@ bool FieldCodec<Binding>::read(const FieldValue& v, Binding& out, LoadContext& c
     }
     Binding b;
     if (!FieldCodec<Ref<Component>>::read(*target, b.target, ctx)) return false;
+    if (!b.target) {
+        ctx.fail("a binding's \"target\" must name a component (\"id\" or \"id:Type\"), not null");
+        return false;
+    }
     b.op = call->asString();
     const TypeInfo* t = b.target->type();
     const OpInfo* o = t ? t->op(b.op) : nullptr;

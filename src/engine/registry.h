@@ -15,6 +15,7 @@
 // converts them, resolving object ids through the LoadContext.
 
 #include <array>
+#include <cmath>
 #include <limits>
 #include <tuple>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <string>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -39,11 +41,26 @@ class Sprite;
 class Material;
 class AudioClip;
 
-// A parsed field value (the scene file loader turns JSON into these).
+// A parsed field value (the scene file loader turns JSON into these). Trees
+// are freed without recursion, so that a deep one cannot exhaust the stack.
+struct FieldMember;
 struct FieldValue {
     using Array = std::vector<FieldValue>;
-    using Object = std::vector<std::pair<std::string, FieldValue>>;
+    using Object = std::vector<FieldMember>;  // in file order; keys unique
     std::variant<std::monostate, bool, double, std::string, Array, Object> v;
+
+    FieldValue() = default;
+    explicit FieldValue(bool b);
+    explicit FieldValue(double d);
+    explicit FieldValue(std::string s);
+    explicit FieldValue(const char* s);
+    explicit FieldValue(Array a);
+    explicit FieldValue(Object o);
+    FieldValue(const FieldValue&);
+    FieldValue(FieldValue&&) noexcept;
+    FieldValue& operator=(const FieldValue&);
+    FieldValue& operator=(FieldValue&&) noexcept;
+    ~FieldValue();
 
     bool isNull() const { return v.index() == 0; }
     bool isBool() const { return v.index() == 1; }
@@ -56,8 +73,38 @@ struct FieldValue {
     const std::string& asString() const { return std::get<std::string>(v); }
     const Array& asArray() const { return std::get<Array>(v); }
     const Object& asObject() const { return std::get<Object>(v); }
+    Array& asArray() { return std::get<Array>(v); }
+    Object& asObject() { return std::get<Object>(v); }
     const FieldValue* member(const std::string& key) const;
+
+private:
+    void dispose() noexcept;
 };
+struct FieldMember {
+    std::string first;
+    FieldValue second;
+};
+
+// Defined here, where both types are complete.
+inline FieldValue::FieldValue(bool b) : v(b) {}
+inline FieldValue::FieldValue(double d) : v(d) {}
+inline FieldValue::FieldValue(std::string s) : v(std::move(s)) {}
+inline FieldValue::FieldValue(const char* s) : v(std::string(s)) {}
+inline FieldValue::FieldValue(Array a) : v(std::move(a)) {}
+inline FieldValue::FieldValue(Object o) : v(std::move(o)) {}
+inline FieldValue::FieldValue(const FieldValue&) = default;
+inline FieldValue::FieldValue(FieldValue&&) noexcept = default;
+inline FieldValue& FieldValue::operator=(const FieldValue&) = default;
+inline FieldValue& FieldValue::operator=(FieldValue&& o) noexcept {
+    if (this != &o) {
+        if (v.index() >= 4) dispose();
+        v = std::move(o.v);
+    }
+    return *this;
+}
+inline FieldValue::~FieldValue() {
+    if (v.index() >= 4) dispose();
+}
 
 // What codecs need while a scene is loaded: ids to objects, assets, errors.
 class LoadContext {
@@ -127,7 +174,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<TypeInfo>> owned_;  // never freed: byType_ and field tables point in
-    std::map<std::string, TypeInfo*> byName_;
+    std::map<std::string, TypeInfo*> byName_;  // sorted, for all()
+    std::unordered_map<std::string, TypeInfo*> lookup_;  // the same, for byName
     std::map<std::type_index, TypeInfo*> byType_;
 };
 
@@ -138,6 +186,27 @@ struct FieldCodec;  // specialise for new field types: read(), remap()
 namespace detail {
 bool readNumber(const FieldValue& v, double& out, LoadContext& ctx);
 bool readFloats(const FieldValue& v, float* out, int n, LoadContext& ctx);
+// The closed range of doubles that convert to arithmetic type T without
+// undefined behaviour (2^63 itself does not fit an int64).
+template <class T>
+constexpr double lowestOf() {
+    return static_cast<double>(std::numeric_limits<T>::lowest());
+}
+template <class T>
+double highestOf() {
+    double hi = static_cast<double>(std::numeric_limits<T>::max());
+    if constexpr (std::is_integral_v<T>)
+        if (std::numeric_limits<T>::digits > std::numeric_limits<double>::digits) hi = std::nextafter(hi, 0.0);
+    return hi;
+}
+template <class T>
+bool fits(double d) {
+    return d >= lowestOf<T>() && d <= highestOf<T>();
+}
+// Fails with the range in the reason when `d` is outside [lo, hi].
+bool inRange(double d, double lo, double hi, LoadContext& ctx);
+// A number that fits a float (finite, within its largest magnitude).
+bool readFloat(const FieldValue& v, float& out, LoadContext& ctx);
 Texture* texture(LoadContext& ctx, const std::string& name);
 Sprite* sprite(LoadContext& ctx, const std::string& name);
 Material* material(LoadContext& ctx, const std::string& name);
@@ -164,25 +233,29 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
     static bool read(const FieldValue& v, T& out, LoadContext& ctx) {
         double d;
         if (!detail::readNumber(v, d, ctx)) return false;
-        if constexpr (std::is_integral_v<T>) {
-            if (d < static_cast<double>(std::numeric_limits<T>::min()) ||
-                d > static_cast<double>(std::numeric_limits<T>::max())) {
-                ctx.fail("number out of range");
-                return false;
-            }
-        }
+        // Out of the type's range the conversion itself is undefined.
+        if (!detail::inRange(d, detail::lowestOf<T>(), detail::highestOf<T>(), ctx))
+            return false;
         out = static_cast<T>(d);
         return true;
     }
     static void remap(T&, const RefRemap&) {}
 };
 
+// Enums are written as their numbers; a number beyond the enum's own type is refused.
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static bool read(const FieldValue& v, T& out, LoadContext& ctx) {
+        using U = std::underlying_type_t<T>;
         double d;
         if (!detail::readNumber(v, d, ctx)) return false;
-        out = static_cast<T>(static_cast<std::underlying_type_t<T>>(d));
+        if (!detail::inRange(d, detail::lowestOf<U>(), detail::highestOf<U>(), ctx))
+            return false;
+        if (d != std::trunc(d)) {
+            ctx.fail("expected a whole number");
+            return false;
+        }
+        out = static_cast<T>(static_cast<U>(d));
         return true;
     }
     static void remap(T&, const RefRemap&) {}
@@ -362,11 +435,12 @@ bool argAs(const Arg& a, P& out) {
         if (auto* d = std::get_if<double>(&a)) return out = *d != 0, true;
         return false;
     } else if constexpr (std::is_arithmetic_v<D>) {
-        if (auto* d = std::get_if<double>(&a)) return out = static_cast<D>(*d), true;
+        if (auto* d = std::get_if<double>(&a)) return fits<D>(*d) ? (out = static_cast<D>(*d), true) : false;
         if (auto* b = std::get_if<bool>(&a)) return out = static_cast<D>(*b), true;
         return false;
     } else if constexpr (std::is_enum_v<D>) {
-        if (auto* d = std::get_if<double>(&a)) return out = static_cast<D>(static_cast<int>(*d)), true;
+        using U = std::underlying_type_t<D>;
+        if (auto* d = std::get_if<double>(&a)) return fits<U>(*d) ? (out = static_cast<D>(static_cast<U>(*d)), true) : false;
         return false;
     } else if constexpr (std::is_same_v<D, std::string>) {
         if (auto* s = std::get_if<std::string>(&a)) return out = *s, true;
@@ -398,6 +472,29 @@ struct TypeBuilder {
                 return FieldCodec<M>::read(v, static_cast<T&>(c).*member, ctx);
             },
             [member](Component& c, const RefRemap& m) { FieldCodec<M>::remap(static_cast<T&>(c).*member, m); }});
+        return *this;
+    }
+
+    // A number or enum field with its own range: values outside [lo, hi]
+    // are refused when the scene is loaded.
+    template <class M>
+    TypeBuilder& field(const char* name, M T::*member, double lo, double hi) {
+        static_assert(std::is_arithmetic_v<M> || std::is_enum_v<M>, "a range applies to numbers and enums");
+        info.fields.push_back(FieldInfo{
+            name,
+            [member, lo, hi](Component& c, const FieldValue& v, LoadContext& ctx) {
+                M x{};
+                if (!FieldCodec<M>::read(v, x, ctx)) return false;
+                double d;
+                if constexpr (std::is_enum_v<M>)
+                    d = static_cast<double>(static_cast<std::underlying_type_t<M>>(x));
+                else
+                    d = static_cast<double>(x);
+                if (!detail::inRange(d, lo, hi, ctx)) return false;
+                static_cast<T&>(c).*member = x;
+                return true;
+            },
+            {}});
         return *this;
     }
 

@@ -73,6 +73,7 @@ public:
     std::string mesh = "box";
     Vec3 size{1, 1, 1};
     bool castShadows = true;
+    float blinkHz = 0;  // above 0: drawn only in the first half of each period of real time (indicators)
 };
 
 class SpriteRenderer : public Component {
@@ -92,6 +93,7 @@ public:
     float intensity = 1;
     float range = 10;
     float spotAngle = 60;
+    float blinkHz = 0;  // above 0: shines only in the first half of each period of real time
 };
 
 // The look of the scene's surroundings: the sky (the `sky` material's colour
@@ -140,6 +142,11 @@ public:
     float rate = 30;
     float speed = 3;
     float lifetime = 1.2f;
+    // Above 0: particles start anywhere within this many metres sideways of the
+    // emitter, or of the camera when `aroundCamera` is set (weather that falls
+    // wherever the player looks), instead of at the emitter's point.
+    float areaRadius = 0;
+    bool aroundCamera = false;
     void onShow() override {
         if (playOnShow) playing = true;
     }

@@ -86,7 +86,7 @@ void DailyRewards::CheckRewards() {
         return;
     }
     lastRewardTime = *parsed;
-    const TimeSpan elapsed = (now + debugTime) - lastRewardTime;
+    const TimeSpan elapsed = shiftedNow() - lastRewardTime;
     eng::Log::info(" Last claim was " + std::to_string(elapsed.ticks / TimeSpan::TicksPerHour) + " hours ago.");
     const std::int64_t days = std::abs(elapsed.ticks) / TimeSpan::TicksPerDay;
     const int count = static_cast<int>(rewards.size());
@@ -119,7 +119,7 @@ Reward DailyRewards::GetReward(int day) const {
 }
 
 TimeSpan DailyRewards::GetTimeDifference() const {
-    return (lastRewardTime - now) - debugTime + TimeSpan::fromHours(24);
+    return (lastRewardTime - shiftedNow()) + TimeSpan::fromHours(24);
 }
 
 void DailyRewards::ClaimPrize() {
@@ -144,7 +144,7 @@ void DailyRewards::ClaimPrize() {
         menu->UpdateCoinsText();
     else
         eng::Log::error("DailyRewards: no MainMenuController instance to refresh the coin texts");
-    store.writeString(kLastRewardTime, formatRoundTrip(now + debugTime));
+    store.writeString(kLastRewardTime, formatRoundTrip(shiftedNow()));
     store.writeInt(kDebugTime, static_cast<std::int32_t>(debugTime.ticks / TimeSpan::TicksPerHour));
     CheckRewards();
 }

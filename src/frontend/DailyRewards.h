@@ -83,6 +83,9 @@ public:
     void TickTime();
 
 private:
+    // The clock the cycle runs on: `now` moved by `debugTime`, within the
+    // years a stored claim time can hold.
+    DateTime shiftedNow() const { return shiftedWithinYears(now, debugTime); }
     bool duplicate_ = false;
 };
 

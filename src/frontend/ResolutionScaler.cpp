@@ -21,6 +21,7 @@ void ResolutionScaler::onCreate() {
     node().keepAcrossLoads();
 }
 
-REGISTER_COMPONENT(ResolutionScaler) { t.field("resolutionScale", &ResolutionScaler::resolutionScale); }
+// The scale multiplies the screen size and is cast to whole pixels.
+REGISTER_COMPONENT(ResolutionScaler) { t.field("resolutionScale", &ResolutionScaler::resolutionScale, 0.1, 4); }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 
 #include "frontend/RoundTripTime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -83,6 +84,13 @@ DateTime DateTime::fromCivil(int year, int month, int day, int hour, int minute,
             offsetMinutes};
 }
 
+DateTime shiftedWithinYears(DateTime t, TimeSpan shift) {
+    std::int64_t ticks = 0;
+    if (__builtin_add_overflow(t.ticks, shift.ticks, &ticks)) ticks = shift.ticks < 0 ? 0 : DateTime::kMaxTicks;
+    t.ticks = std::clamp<std::int64_t>(ticks, 0, DateTime::kMaxTicks);
+    return t;
+}
+
 std::string formatRoundTrip(const DateTime& t) {
     std::int64_t days = t.ticks / TimeSpan::TicksPerDay;
     std::int64_t rest = t.ticks % TimeSpan::TicksPerDay;
@@ -104,7 +112,7 @@ std::string formatRoundTrip(const DateTime& t) {
 
 std::optional<DateTime> parseRoundTrip(std::string_view s) {
     std::size_t p = 0;
-    std::int64_t y, mo, d, h, mi, se, frac;
+    std::int64_t y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, frac = 0;
     if (!digits(s, p, 4, y) || !literal(s, p, '-') || !digits(s, p, 2, mo) || !literal(s, p, '-') ||
         !digits(s, p, 2, d) || !literal(s, p, 'T') || !digits(s, p, 2, h) || !literal(s, p, ':') ||
         !digits(s, p, 2, mi) || !literal(s, p, ':') || !digits(s, p, 2, se) || !literal(s, p, '.') ||
@@ -119,7 +127,7 @@ std::optional<DateTime> parseRoundTrip(std::string_view s) {
     } else if (p < s.size() && (s[p] == '+' || s[p] == '-')) {
         const int sign = s[p] == '-' ? -1 : 1;
         ++p;
-        std::int64_t oh, om;
+        std::int64_t oh = 0, om = 0;
         if (!digits(s, p, 2, oh) || !literal(s, p, ':') || !digits(s, p, 2, om) || oh > 14 || om > 59 ||
             oh * 60 + om > 14 * 60)
             return std::nullopt;

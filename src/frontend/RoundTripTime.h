@@ -51,6 +51,8 @@ struct DateTime {
 
     // 0001-01-01T00:00:00 at offset 0: the reading for "never".
     static DateTime minValue() { return {}; }
+    // Local ticks of 9999-12-31T23:59:59.9999999, the last the text form can hold.
+    static constexpr std::int64_t kMaxTicks = 3'155'378'975'999'999'999LL;
     static DateTime fromLocal(const eng::DeviceClock::LocalTime& t);
     static DateTime fromCivil(int year, int month, int day, int hour, int minute, int second,
                               std::int64_t fractionTicks, int offsetMinutes);
@@ -64,6 +66,10 @@ struct DateTime {
     friend TimeSpan operator-(DateTime a, DateTime b) { return {a.utcTicks() - b.utcTicks()}; }
     friend bool operator==(DateTime a, DateTime b) { return a.ticks == b.ticks && a.offsetMinutes == b.offsetMinutes; }
 };
+
+// `t` moved by `shift`, held within the years 1 to 9999 that the text form
+// can hold (however large the shift, nothing overflows).
+DateTime shiftedWithinYears(DateTime t, TimeSpan shift);
 
 // "yyyy-MM-ddTHH:mm:ss.fffffff+hh:mm" (or -hh:mm).
 std::string formatRoundTrip(const DateTime& t);

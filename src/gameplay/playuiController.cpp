@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "engine/registry.h"
 #include "engine/ui.h"
+#include "progress/UnlockRule.h"
 
 // Scene requests are queued by the engine and the last one of a frame wins, so
 // the operations below that request more than one scene end where their last
@@ -86,8 +87,8 @@ void playuiController::SkipLevel(eng::Ref<eng::Node> notHaveEnoughCoins) {
         return;
     }
     s.writeInt("TotalCoins", s.readInt("TotalCoins") - kSkipPrice);
-    s.writeInt("MyLevel", s.readInt("MyLevel") + 1);
-    s.writeInt("Level_1", s.readInt("Level_1") + 1);
+    addStoredInt("MyLevel", 1);
+    addStoredInt("Level_1", 1);
     if (atEitherLimit()) eng::engine().loadScene(0);
     reloadCurrentScene();
     eng::engine().loadScene(1);  // the last request: a skip always ends here

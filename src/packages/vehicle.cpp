@@ -90,9 +90,26 @@ void VehicleController::poseWheels() {
         if (Node* n = w.get()) n->setLocalRotation(Quat::euler({wheelSpin_, 0, 0}));
 }
 
+void VehicleController::updateLamps() {
+    // Asking for the other direction while rolling brakes first: the lamps say so.
+    const bool against = throttle_ > 0 && ((reverse_ && speed_ > 0.3f) || (!reverse_ && speed_ < -0.3f));
+    const bool braking = brake() > 0.05f || handbrake_ || against;
+    const bool reversing = reverse_ && engineRunning_;
+    auto apply = [](std::vector<Ref<Node>>& lamps, bool& was, bool now) {
+        if (was == now) return;
+        was = now;
+        for (auto& l : lamps)
+            if (Node* n = l.get()) n->setShown(now);
+    };
+    apply(brakeLamps, braking_, braking);
+    apply(reverseLamps, reversing_, reversing);
+    apply(indicatorLamps, hazards_, indicators_);
+}
+
 void VehicleController::onFrame() {
     readWheels();
     poseWheels();
+    updateLamps();
     if (!keyboardControl) return;
     Input& in = engine().input();
     bool fwd = in.keyHeld(Key::W) || in.keyHeld(Key::Up);
@@ -472,6 +489,9 @@ REGISTER_COMPONENT(VehicleController) {
     t.field("frontWheels", &VehicleController::frontWheels);
     t.field("rearWheels", &VehicleController::rearWheels);
     t.field("wheelRadius", &VehicleController::wheelRadius);
+    t.field("brakeLamps", &VehicleController::brakeLamps);
+    t.field("reverseLamps", &VehicleController::reverseLamps);
+    t.field("indicatorLamps", &VehicleController::indicatorLamps);
     t.op("StartEngine", &VehicleController::StartEngine);
     t.op("StopEngine", &VehicleController::StopEngine);
     t.op("SwitchOnAllIndicators", &VehicleController::SwitchOnAllIndicators);

@@ -53,6 +53,13 @@ public:
     std::vector<Ref<Node>> frontWheels;
     std::vector<Ref<Node>> rearWheels;
     float wheelRadius = 0.5f;
+    // Lamp objects shown when the state they stand for begins and hidden when
+    // it ends (braking by any means, reverse gear, all indicators on). Only the
+    // changes are applied, so a game that shows or hides the same lamps itself
+    // keeps the last word until the state changes again.
+    std::vector<Ref<Node>> brakeLamps;
+    std::vector<Ref<Node>> reverseLamps;
+    std::vector<Ref<Node>> indicatorLamps;
 
     // ---- engine ----
     void StartEngine();
@@ -108,6 +115,8 @@ public:
 private:
     void runAutopilot(Vec3 pos, Vec3 fwd);
     void poseWheels();
+    void updateLamps();
+    bool braking_ = false, reversing_ = false, hazards_ = false;
     VehicleRig* rig();
     void drive(float dt);
     void readWheels();

@@ -206,6 +206,26 @@ PlaytestResult PlaytestRunner::runText(const std::string& text, const std::strin
     return r;
 }
 
+bool PlaytestRunner::parse(const std::string& text, const std::string& name, std::vector<Line>& out, PlaytestResult& r) {
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string error;
+        auto words = split(line, error);
+        if (!error.empty()) {
+            r.ok = false;
+            r.line = lineNo;
+            r.message = name + ":" + std::to_string(lineNo) + ": " + line + "\n    " + error;
+            return false;
+        }
+        if (!words.empty()) out.push_back(Line{lineNo, std::move(words)});
+    }
+    return true;
+}
+
 bool PlaytestRunner::waitUntil(const std::function<bool()>& cond, double timeoutSeconds) {
     int frames = static_cast<int>(std::ceil(timeoutSeconds / frame));
     for (int i = 0; i <= frames; ++i) {

@@ -44,6 +44,15 @@ public:
     // Splits a line into words; "double quoted" words keep their blanks.
     static std::vector<std::string> split(const std::string& line, std::string& error);
 
+    // A script's commands as words by line, read without running any (blank
+    // and comment lines left out). False at the first malformed line, with
+    // `r` saying where and why, as runText would.
+    struct Line {
+        int number = 0;
+        std::vector<std::string> words;
+    };
+    static bool parse(const std::string& text, const std::string& name, std::vector<Line>& out, PlaytestResult& r);
+
 private:
     bool run(const std::vector<std::string>& w, std::string& error, PlaytestResult& r);
     bool waitUntil(const std::function<bool()>& cond, double timeoutSeconds);

@@ -43,6 +43,7 @@ REGISTER_COMPONENT(MeshRenderer) {
     t.field("mesh", &MeshRenderer::mesh);
     t.field("size", &MeshRenderer::size);
     t.field("castShadows", &MeshRenderer::castShadows);
+    t.field("blinkHz", &MeshRenderer::blinkHz);
 }
 REGISTER_COMPONENT(SpriteRenderer) {
     t.field("sprite", &SpriteRenderer::sprite);
@@ -51,9 +52,10 @@ REGISTER_COMPONENT(SpriteRenderer) {
 REGISTER_COMPONENT(Light) {
     t.field("color", &Light::color);
     t.field("intensity", &Light::intensity);
-    t.field("kind", &Light::kind);
+    t.field("kind", &Light::kind, Light::Directional, Light::Spot);
     t.field("range", &Light::range);
     t.field("spotAngle", &Light::spotAngle);
+    t.field("blinkHz", &Light::blinkHz);
 }
 REGISTER_COMPONENT(Atmosphere) {
     t.field("sky", &Atmosphere::sky);
@@ -86,6 +88,8 @@ REGISTER_COMPONENT(Particles) {
     t.field("rate", &Particles::rate);
     t.field("speed", &Particles::speed);
     t.field("lifetime", &Particles::lifetime);
+    t.field("areaRadius", &Particles::areaRadius);
+    t.field("aroundCamera", &Particles::aroundCamera);
 }
 REGISTER_COMPONENT(AudioSource) {
     t.field("clip", &AudioSource::clip);

@@ -1,52 +1,50 @@
 // Scene file loader.
 //
-// A load runs in three passes, so that most faults are found before anything
-// exists:
-//  1. parse the JSON and check its shape: known keys, value types, unique ids,
-//     known parents without cycles, registered component types, field names
-//     known to the type;
-//  2. create the objects (parents before children, siblings in file order),
-//     then every component of every object;
-//  3. set the fields of every component, in the type's registration order
-//     (base types first) — the order the class declares them, so a slider's
-//     range is known before its value — with references resolved through the
-//     ids of the whole file.
-// Pass 3 can still fail (a value of the wrong type, an unknown id). Passes 2
-// and 3 run in the engine's building mode, in which no callback has run yet:
-// on a failure the engine discards what was made and the current scene goes
-// on untouched (Engine::openSceneChecked).
+// The file is read once, front to back, by a pull reader; each object and
+// component becomes its build plan as it is read (known keys, value types,
+// unique ids, registered component types, field names known to the type),
+// with the line of every value kept for errors. Field values are kept as
+// FieldValue trees for the registry's codecs. Then, still before anything
+// exists, parents are resolved and checked for cycles.
 //
-// The parser's events build the registry's FieldValue trees directly (no
-// JSON DOM in between). They carry no positions: the line of an error is
-// found again from the text by a small scanner that follows the JSON pointer
-// (error path only).
+// Building then creates the objects (parents before children, siblings in
+// file order), then every component of every object, then sets the fields of
+// every component in the type's registration order (base types first) — the
+// order the class declares them, so a slider's range is known before its
+// value — with references resolved through the ids of the whole file. This can
+// still fail (a value of the wrong type, an unknown id). Building runs in the
+// engine's building mode, in which no callback has run yet: on a failure the
+// engine discards what was made and the current scene goes on untouched
+// (Engine::openSceneChecked).
 
 #include "scene/scenefile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/registry.h"
 #include "engine/render.h"
+#include "scene/json_reader.h"
 
 namespace eng {
 
-using json = nlohmann::json;
-
 std::string SceneFileError::text() const {
     std::string s = file;
-    if (line > 0) s += ":" + std::to_string(line);
+    if (line > 0) {
+        s += ':';
+        s += std::to_string(line);
+    }
     s += ": ";
     if (!pointer.empty()) s += pointer + ": ";
     s += reason;
@@ -55,7 +53,7 @@ std::string SceneFileError::text() const {
 
 namespace {
 
-// ---- JSON pointers and finding their line in the text ----
+using namespace std::string_view_literals;
 
 std::string escapeToken(const std::string& t) {
     std::string out;
@@ -71,255 +69,26 @@ std::string escapeToken(const std::string& t) {
     return out;
 }
 
-std::vector<std::string> splitPointer(const std::string& p) {
-    std::vector<std::string> out;
-    std::size_t i = 0;
-    while (i < p.size() && p[i] == '/') {
-        std::size_t j = p.find('/', i + 1);
-        std::string raw = p.substr(i + 1, j == std::string::npos ? std::string::npos : j - i - 1);
-        std::string tok;
-        for (std::size_t k = 0; k < raw.size(); ++k) {
-            if (raw[k] == '~' && k + 1 < raw.size()) {
-                tok += raw[k + 1] == '1' ? '/' : '~';
-                ++k;
-            } else {
-                tok += raw[k];
-            }
-        }
-        out.push_back(std::move(tok));
-        if (j == std::string::npos) break;
-        i = j;
-    }
-    return out;
-}
-
-class Scanner {
-public:
-    explicit Scanner(const std::string& s) : s_(s) {}
-
-    // Byte offset of the value at `pointer`, or npos.
-    std::size_t find(const std::string& pointer) {
-        std::size_t i = 0;
-        ws(i);
-        for (const std::string& tok : splitPointer(pointer)) {
-            if (i >= s_.size()) return npos;
-            if (s_[i] == '{') {
-                ++i;
-                for (;;) {
-                    ws(i);
-                    if (i >= s_.size() || s_[i] != '"') return npos;
-                    std::string key;
-                    if (!str(i, &key)) return npos;
-                    ws(i);
-                    if (i >= s_.size() || s_[i] != ':') return npos;
-                    ++i;
-                    ws(i);
-                    if (key == tok) break;
-                    if (!skip(i)) return npos;
-                    ws(i);
-                    if (i < s_.size() && s_[i] == ',') ++i;
-                }
-            } else if (s_[i] == '[') {
-                std::size_t want = 0;
-                for (char c : tok) {
-                    if (c < '0' || c > '9') return npos;
-                    want = want * 10 + static_cast<std::size_t>(c - '0');
-                }
-                ++i;
-                for (std::size_t k = 0;; ++k) {
-                    ws(i);
-                    if (i >= s_.size() || s_[i] == ']') return npos;
-                    if (k == want) break;
-                    if (!skip(i)) return npos;
-                    ws(i);
-                    if (i < s_.size() && s_[i] == ',') ++i;
-                }
-            } else {
-                return npos;
-            }
-        }
-        return i;
-    }
-
-    static constexpr std::size_t npos = std::string::npos;
-
-private:
-    void ws(std::size_t& i) const {
-        while (i < s_.size()) {
-            char c = s_[i];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-                ++i;
-            } else if (c == '/' && i + 1 < s_.size() && s_[i + 1] == '/') {
-                while (i < s_.size() && s_[i] != '\n') ++i;
-            } else if (c == '/' && i + 1 < s_.size() && s_[i + 1] == '*') {
-                std::size_t e = s_.find("*/", i + 2);
-                i = e == std::string::npos ? s_.size() : e + 2;
-            } else {
-                break;
-            }
-        }
-    }
-    // At a '"': reads the string (escapes decoded when `out` is given).
-    bool str(std::size_t& i, std::string* out) const {
-        ++i;
-        while (i < s_.size()) {
-            char c = s_[i++];
-            if (c == '"') return true;
-            if (c == '\\' && i < s_.size()) {
-                char e = s_[i++];
-                if (!out) {
-                    continue;
-                }
-                switch (e) {
-                    case 'n': *out += '\n'; break;
-                    case 't': *out += '\t'; break;
-                    case 'r': *out += '\r'; break;
-                    case 'b': *out += '\b'; break;
-                    case 'f': *out += '\f'; break;
-                    case 'u': {
-                        unsigned cp = 0;
-                        for (int k = 0; k < 4 && i < s_.size(); ++k, ++i)
-                            cp = cp * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(s_[i]))
-                                                                     ? s_[i] - '0'
-                                                                     : (std::tolower(static_cast<unsigned char>(s_[i])) - 'a' + 10));
-                        if (cp < 0x80) {
-                            *out += static_cast<char>(cp);
-                        } else if (cp < 0x800) {
-                            *out += static_cast<char>(0xC0 | (cp >> 6));
-                            *out += static_cast<char>(0x80 | (cp & 0x3F));
-                        } else {
-                            *out += static_cast<char>(0xE0 | (cp >> 12));
-                            *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                            *out += static_cast<char>(0x80 | (cp & 0x3F));
-                        }
-                        break;
-                    }
-                    default: *out += e; break;
-                }
-            } else if (out) {
-                *out += c;
-            }
-        }
-        return false;
-    }
-    bool skip(std::size_t& i) const {
-        if (i >= s_.size()) return false;
-        char c = s_[i];
-        if (c == '"') return str(i, nullptr);
-        if (c == '{' || c == '[') {
-            int depth = 0;
-            while (i < s_.size()) {
-                ws(i);
-                if (i >= s_.size()) return false;
-                char d = s_[i];
-                if (d == '"') {
-                    if (!str(i, nullptr)) return false;
-                    continue;
-                }
-                ++i;
-                if (d == '{' || d == '[') ++depth;
-                if (d == '}' || d == ']')
-                    if (--depth == 0) return true;
-            }
-            return false;
-        }
-        while (i < s_.size() && s_[i] != ',' && s_[i] != '}' && s_[i] != ']' && s_[i] != ' ' && s_[i] != '\n' &&
-               s_[i] != '\r' && s_[i] != '\t')
-            ++i;
-        return true;
-    }
-    const std::string& s_;
-};
-
-int lineAt(const std::string& text, std::size_t offset) {
-    if (offset == std::string::npos) return 0;
-    offset = std::min(offset, text.size());
-    int line = 1;
-    for (std::size_t i = 0; i < offset; ++i)
-        if (text[i] == '\n') ++line;
-    return line;
+// "/key", escaped as a JSON pointer's token.
+std::string tokenOf(const std::string& key) {
+    std::string s(1, '/');
+    s += escapeToken(key);
+    return s;
 }
 
 bool isComment(const std::string& key) { return !key.empty() && key[0] == '_'; }
 
-// Builds FieldValue trees straight from the parser's events: the registry
-// reads FieldValues, so the file is turned into them once, without a DOM.
-class ValueBuilder {
-public:
-    FieldValue root;
-    std::string error;
-    std::size_t errorByte = 0;
-
-    bool null() { return put(FieldValue{}); }
-    bool boolean(bool b) { return put(FieldValue{b}); }
-    bool number_integer(std::int64_t i) { return put(FieldValue{static_cast<double>(i)}); }
-    bool number_unsigned(std::uint64_t u) { return put(FieldValue{static_cast<double>(u)}); }
-    bool number_float(double d, const std::string&) { return put(FieldValue{d}); }
-    bool string(std::string& s) {
-        FieldValue* v = slot();
-        v->v = std::move(s);
-        return true;
-    }
-    bool binary(std::vector<std::uint8_t>&) { return put(FieldValue{}); }
-    bool start_object(std::size_t) {
-        FieldValue* v = slot();
-        v->v = FieldValue::Object{};
-        stack_.push_back(v);
-        return true;
-    }
-    bool key(std::string& k) {
-        key_ = std::move(k);
-        return true;
-    }
-    bool end_object() {
-        stack_.pop_back();
-        return true;
-    }
-    bool start_array(std::size_t) {
-        FieldValue* v = slot();
-        v->v = FieldValue::Array{};
-        stack_.push_back(v);
-        return true;
-    }
-    bool end_array() {
-        stack_.pop_back();
-        return true;
-    }
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
-        error = ex.what();
-        errorByte = position;
-        return false;
-    }
-
-private:
-    // Where the next value goes. Pointers on the stack stay valid: only the
-    // innermost open container grows.
-    FieldValue* slot() {
-        if (stack_.empty()) return &root;
-        FieldValue* top = stack_.back();
-        if (auto* a = std::get_if<FieldValue::Array>(&top->v)) {
-            a->emplace_back();
-            return &a->back();
-        }
-        auto& o = std::get<FieldValue::Object>(top->v);
-        o.emplace_back(std::move(key_), FieldValue{});
-        return &o.back().second;
-    }
-    bool put(FieldValue v) {
-        *slot() = std::move(v);
-        return true;
-    }
-    std::vector<FieldValue*> stack_;
-    std::string key_;
-};
+std::string objectAt(std::size_t i) { return "/objects/" + std::to_string(i); }
+std::string componentAt(std::size_t i, std::size_t c) { return objectAt(i) + "/components/" + std::to_string(c); }
 
 // ---- the loader ----
 
 struct FieldPlan {
-    const FieldInfo* info;
-    int order;
-    const std::string* key;
-    const FieldValue* value;
+    const FieldInfo* info = nullptr;
+    int order = 0;
+    int line = 0;
+    std::string key;
+    FieldValue value;
 };
 
 struct ComponentPlan {
@@ -332,6 +101,7 @@ struct ComponentPlan {
 struct ObjectPlan {
     std::string id, name, tag = "Untagged", parentId;
     int parent = -1;
+    int line = 0, parentLine = 0, keepLine = 0;
     Vec3 position{}, rotation{}, scale{1, 1, 1};
     bool shown = true, keep = false;
     std::vector<ComponentPlan> components;
@@ -339,9 +109,38 @@ struct ObjectPlan {
     Node* node = nullptr;
 };
 
+struct MaterialPlan {
+    std::string name;
+    int line = 0;
+    // color, emission, texture, tiling: the value and its line, when given.
+    FieldValue values[4];
+    int lines[4] = {0, 0, 0, 0};
+};
+const char* const kMaterialKeys[4] = {"color", "emission", "texture", "tiling"};
+
+// A registered type as the loader uses it: looked up by name once per file,
+// with its fields (base types' too) ready to find by name and their rank in
+// the order they are set.
+struct TypeEntry {
+    const TypeInfo* info = nullptr;
+    struct Field {
+        const FieldInfo* info;
+        int order;
+    };
+    std::vector<Field> fields;
+    const Field* find(const std::string& name) const {
+        for (const Field& f : fields)
+            if (f.info->name == name) return &f;
+        return nullptr;
+    }
+};
+
+// One scene file: its build plans, made in a single read of the text, and
+// the building of them. It is the LoadContext the field codecs see, and is
+// kept by the file cache to build the same file again.
 class Loader final : public LoadContext {
 public:
-    Loader(Engine& e, const std::string& file, const std::string& text) : e_(&e), text_(text) { err.file = file; }
+    Loader(Engine& e, const std::string& file) : e_(&e) { err.file = file; }
 
     // Reuses a parsed and checked file for another build (the file cache).
     void rebind(Engine& e) {
@@ -353,92 +152,18 @@ public:
     SceneFileError err;
     std::string sceneName;
 
-    bool parse() {
-        ValueBuilder b;
-        bool ok = false;
-        try {
-            ok = json::sax_parse(text_, &b, json::input_format_t::json, true, /*ignore_comments=*/true);
-        } catch (const json::exception& x) {
-            b.error = x.what();
-        }
-        if (!ok) {
-            std::string what = b.error.empty() ? "unexpected end" : b.error;
-            // Drop the library's "[json.exception.parse_error.101] " prefix.
-            if (std::size_t close = what.find("] "); what.rfind("[json.", 0) == 0 && close != std::string::npos)
-                what = what.substr(close + 2);
-            err.line = lineAt(text_, b.errorByte > 0 ? b.errorByte - 1 : 0);
-            err.reason = "not valid JSON: " + what;
-            return false;
-        }
-        root_ = std::move(b.root);
-        return true;
-    }
-
-    bool validate() {
-        if (!root_.isObject()) return fail("", "a scene file is an object {\"scene\": name, \"objects\": [...]}");
-        const FieldValue* objs = nullptr;
-        for (auto& [k, v] : root_.asObject()) {
-            if (k == "scene") {
-                if (!v.isString()) return fail("/scene", "expected the scene's name (a string)");
-                sceneName = v.asString();
-            } else if (k == "objects") {
-                objs = &v;
-            } else if (k == "materials") {
-                if (!v.isObject()) return fail("/materials", "expected an object of materials by name");
-                materials_ = &v;
-            } else if (!isComment(k)) {
-                return fail("/" + escapeToken(k),
-                            "unknown key \"" + k + "\" (expected \"scene\", \"materials\" and \"objects\")");
-            }
-        }
-        if (!checkUniqueKeys(root_, "")) return false;
-        if (!objs) return fail("", "the file has no \"objects\" list");
-        if (!objs->isArray()) return fail("/objects", "expected an array of objects");
-        const auto& list = objs->asArray();
-        plans_.resize(list.size());
-        ids_.reserve(list.size());
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (!readObject(list[i], plans_[i], "/objects/" + std::to_string(i), static_cast<int>(i))) return false;
-        // Parents, now that every id is known.
-        for (std::size_t i = 0; i < plans_.size(); ++i) {
-            ObjectPlan& o = plans_[i];
-            std::string p = "/objects/" + std::to_string(i);
-            if (o.parentId.empty()) {
-                roots_.push_back(static_cast<int>(i));
-                continue;
-            }
-            auto it = ids_.find(o.parentId);
-            if (it == ids_.end()) return fail(p + "/parent", "unknown object id \"" + o.parentId + "\"");
-            o.parent = it->second;
-            if (o.keep) return fail(p + "/keep", "only a root object (one without a parent) can be kept across loads");
-            plans_[static_cast<std::size_t>(o.parent)].children.push_back(static_cast<int>(i));
-        }
-        // Cycles: walk up from every object; meeting an object of the same walk closes a loop.
-        std::vector<int> state(plans_.size(), 0);  // 0 new, 1 on this walk, 2 done
-        std::vector<int> walk;
-        for (std::size_t i = 0; i < plans_.size(); ++i) {
-            walk.clear();
-            int k = static_cast<int>(i);
-            while (k >= 0 && state[static_cast<std::size_t>(k)] == 0) {
-                state[static_cast<std::size_t>(k)] = 1;
-                walk.push_back(k);
-                k = plans_[static_cast<std::size_t>(k)].parent;
-            }
-            if (k >= 0 && state[static_cast<std::size_t>(k)] == 1) {
-                auto at = [&](int x) -> const ObjectPlan& { return plans_[static_cast<std::size_t>(x)]; };
-                std::string loop = "\"" + at(k).id + "\"";
-                for (int x = at(k).parent; x != k; x = at(x).parent) loop += " -> \"" + at(x).id + "\"";
-                loop += " -> \"" + at(k).id + "\"";
-                return fail("/objects/" + std::to_string(k) + "/parent", "parent cycle: " + loop);
-            }
-            for (int w : walk) state[static_cast<std::size_t>(w)] = 2;
-        }
-        return true;
+    // Reads the whole text into build plans and checks everything that can be
+    // checked before objects exist.
+    bool parse(std::string_view text) {
+        JsonReader r(text);
+        bool ok = readScene(r) && r.finish() && resolveParents();
+        if (!ok && r.failed()) readerFault(r, "");
+        return ok;
     }
 
     bool build() {
-        if (!e_->building()) return fail("", "scene files are built only while the engine builds a scene");
-        if (materials_ && !buildMaterials()) return false;
+        if (!e_->building()) return fail("", 0, "scene files are built only while the engine builds a scene");
+        if (!materials_.empty() && !buildMaterials()) return false;
         // Objects: parents first, siblings in file order.
         std::vector<int> stack;
         for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(*it);
@@ -462,7 +187,7 @@ public:
                 ComponentPlan& cs = plans_[i].components[c];
                 cs.made = plans_[i].node->addByName(cs.type->name);
                 if (!cs.made)
-                    return fail("/objects/" + std::to_string(i) + "/components/" + std::to_string(c) + "/type",
+                    return fail(componentAt(i, c) + "/type", plans_[i].line,
                                 "component type \"" + cs.type->name + "\" could not be made");
                 if (!cs.enabled) cs.made->setEnabled(false);
             }
@@ -471,13 +196,397 @@ public:
                 ComponentPlan& cs = plans_[i].components[c];
                 for (const FieldPlan& f : cs.fields) {
                     reason_.clear();
-                    bool ok = f.info->set(*cs.made, *f.value, *this);
+                    bool ok = f.info->set(*cs.made, f.value, *this);
                     if (!ok || !reason_.empty())
-                        return fail("/objects/" + std::to_string(i) + "/components/" + std::to_string(c) + "/fields/" +
-                                        escapeToken(*f.key),
-                                    reason_.empty() ? "invalid value for \"" + *f.key + "\"" : reason_);
+                        return fail(componentAt(i, c) + "/fields/" + escapeToken(f.key), f.line,
+                                    reason_.empty() ? "invalid value for \"" + f.key + "\"" : reason_);
                 }
             }
+        return true;
+    }
+
+    // ---- LoadContext ----
+    Node* nodeById(const std::string& id) override {
+        auto it = ids_.find(id);
+        return it == ids_.end() ? nullptr : plans_[static_cast<std::size_t>(it->second)].node;
+    }
+    Engine& engine() override { return *e_; }
+    void fail(const std::string& reason) override {
+        if (reason_.empty()) reason_ = reason;
+    }
+
+private:
+    bool fail(const std::string& pointer, int line, const std::string& reason) {
+        err.pointer = pointer;
+        err.line = pointer.empty() ? 0 : line;
+        err.reason = reason;
+        return false;
+    }
+    // The reader's fault, at `pointer` (the value being read) when the JSON
+    // itself is sound; a syntax fault has only its line.
+    bool readerFault(const JsonReader& r, const std::string& pointer) {
+        if (!err.reason.empty()) return false;
+        const JsonReader::Fault& f = r.fault();
+        if (f.syntax) {
+            err.pointer.clear();
+            err.line = f.line;
+            err.reason = "not valid JSON: " + f.reason;
+        } else {
+            err.pointer = pointer + f.path;
+            err.line = f.line;
+            err.reason = f.reason;
+        }
+        return false;
+    }
+    // A bit for each known key of an object, so that one given twice is refused.
+    template <class Where>
+    bool once(unsigned& seen, unsigned bit, const Where& where, int line, const std::string& key) {
+        if (seen & bit) return fail(where(), line, "key \"" + key + "\" given twice");
+        seen |= bit;
+        return true;
+    }
+
+    bool readScene(JsonReader& r) {
+        if (r.peek() != JsonReader::Kind::Object)
+            return r.failed() ? false : fail("", 0, "a scene file is an object {\"scene\": name, \"objects\": [...]}");
+        r.enterObject();
+        std::string key;
+        unsigned seen = 0;
+        bool haveObjects = false;
+        while (r.nextKey(key)) {
+            r.peek();
+            int line = r.line();
+            if (key == "objects"sv) {
+                if (!once(seen, 1, [] { return std::string("/objects"); }, line, key)) return false;
+                haveObjects = true;
+                if (!readObjects(r)) return false;
+            } else if (key == "scene"sv) {
+                if (!once(seen, 2, [] { return std::string("/scene"); }, line, key)) return false;
+                if (r.peek() != JsonReader::Kind::String)
+                    return r.failed() ? readerFault(r, "/scene") : fail("/scene", line, "expected the scene's name (a string)");
+                if (!r.readString(sceneName)) return readerFault(r, "/scene");
+            } else if (key == "materials"sv) {
+                if (!once(seen, 4, [] { return std::string("/materials"); }, line, key)) return false;
+                if (!readMaterials(r)) return false;
+            } else if (isComment(key)) {
+                if (!r.skipValue()) return readerFault(r, tokenOf(key));
+            } else {
+                return fail(tokenOf(key), line,
+                            "unknown key \"" + key + "\" (expected \"scene\", \"materials\" and \"objects\")");
+            }
+        }
+        if (r.failed()) return readerFault(r, "");
+        if (!haveObjects) return fail("", 0, "the file has no \"objects\" list");
+        return true;
+    }
+
+    bool readObjects(JsonReader& r) {
+        if (r.peek() != JsonReader::Kind::Array)
+            return r.failed() ? readerFault(r, "/objects") : fail("/objects", r.line(), "expected an array of objects");
+        r.enterArray();
+        while (r.nextItem()) {
+            plans_.emplace_back();
+            if (!readObject(r, plans_.size() - 1)) return false;
+        }
+        return !r.failed() || readerFault(r, "/objects");
+    }
+
+    // Readers of one value; `where` makes the value's pointer, on a fault only.
+    template <class Where>
+    bool readVec3(JsonReader& r, Vec3& out, const Where& where) {
+        int line = r.line();
+        if (r.peek() != JsonReader::Kind::Array)
+            return r.failed() ? readerFault(r, where()) : fail(where(), line, "expected an array of 3 numbers");
+        r.enterArray();
+        float f[3];
+        std::size_t n = 0;
+        while (r.nextItem()) {
+            if (n == 3) return fail(where(), line, "expected an array of 3 numbers");
+            auto at = [&] { return where() + "/" + std::to_string(n); };
+            if (r.peek() != JsonReader::Kind::Number)
+                return r.failed() ? readerFault(r, at()) : fail(at(), r.line(), "expected a number");
+            double d;
+            if (!r.readNumber(d)) return readerFault(r, at());
+            if (!(d >= detail::lowestOf<float>() && d <= detail::highestOf<float>())) {
+                reason_.clear();
+                detail::inRange(d, detail::lowestOf<float>(), detail::highestOf<float>(), *this);
+                return fail(at(), r.line(), reason_);
+            }
+            f[n++] = static_cast<float>(d);
+        }
+        if (r.failed()) return readerFault(r, where());
+        if (n != 3) return fail(where(), line, "expected an array of 3 numbers");
+        out = {f[0], f[1], f[2]};
+        return true;
+    }
+
+    template <class Where>
+    bool readBoolAt(JsonReader& r, bool& out, const Where& where) {
+        if (r.peek() != JsonReader::Kind::Bool)
+            return r.failed() ? readerFault(r, where()) : fail(where(), r.line(), "expected true or false");
+        return r.readBool(out) || readerFault(r, where());
+    }
+    template <class Where>
+    bool readNonEmptyString(JsonReader& r, std::string& out, const Where& where) {
+        int line = r.line();
+        if (r.peek() != JsonReader::Kind::String)
+            return r.failed() ? readerFault(r, where()) : fail(where(), line, "expected a non-empty string");
+        if (!r.readString(out)) return readerFault(r, where());
+        if (out.empty()) return fail(where(), line, "expected a non-empty string");
+        return true;
+    }
+
+    bool readObject(JsonReader& r, std::size_t index) {
+        ObjectPlan& o = plans_[index];
+        o.line = r.line();
+        if (r.peek() != JsonReader::Kind::Object)
+            return r.failed() ? readerFault(r, objectAt(index))
+                              : fail(objectAt(index), o.line,
+                                     "an object is {\"id\": ..., \"name\": ..., \"components\": [...]}");
+        r.enterObject();
+        std::string key;
+        unsigned seen = 0;
+        bool named = false;
+        while (r.nextKey(key)) {
+            r.peek();
+            const int line = r.line();
+            auto at = [&] { return objectAt(index) + "/" + escapeToken(key); };
+            if (key == "id"sv) {
+                if (!once(seen, 1, at, line, key) || !readNonEmptyString(r, o.id, at)) return false;
+                auto [pos, fresh] = ids_.emplace(o.id, static_cast<int>(index));
+                if (!fresh)
+                    return fail(at(), line, "duplicate id \"" + o.id + "\" (also " + objectAt(static_cast<std::size_t>(pos->second)) + ")");
+            } else if (key == "name"sv) {
+                if (!once(seen, 2, at, line, key)) return false;
+                if (r.peek() != JsonReader::Kind::String)
+                    return r.failed() ? readerFault(r, at()) : fail(at(), line, "expected a string");
+                if (!r.readString(o.name)) return readerFault(r, at());
+                named = true;
+            } else if (key == "components"sv) {
+                if (!once(seen, 4, at, line, key)) return false;
+                if (r.peek() != JsonReader::Kind::Array)
+                    return r.failed() ? readerFault(r, at()) : fail(at(), line, "expected an array of components");
+                r.enterArray();
+                while (r.nextItem()) {
+                    o.components.emplace_back();
+                    if (!readComponent(r, o.components.back(), index, o.components.size() - 1)) return false;
+                }
+                if (r.failed()) return readerFault(r, at());
+            } else if (key == "position"sv) {
+                if (!once(seen, 8, at, line, key) || !readVec3(r, o.position, at)) return false;
+            } else if (key == "parent"sv) {
+                if (!once(seen, 16, at, line, key)) return false;
+                if (r.peek() == JsonReader::Kind::Null) {
+                    if (!r.readNull()) return readerFault(r, at());
+                    continue;
+                }
+                if (r.peek() != JsonReader::Kind::String)
+                    return r.failed() ? readerFault(r, at()) : fail(at(), line, "expected the parent's id");
+                if (!r.readString(o.parentId)) return readerFault(r, at());
+                o.parentLine = line;
+            } else if (key == "rotation"sv) {
+                if (!once(seen, 32, at, line, key) || !readVec3(r, o.rotation, at)) return false;
+            } else if (key == "scale"sv) {
+                if (!once(seen, 64, at, line, key) || !readVec3(r, o.scale, at)) return false;
+            } else if (key == "tag"sv) {
+                if (!once(seen, 128, at, line, key) || !readNonEmptyString(r, o.tag, at)) return false;
+            } else if (key == "shown"sv) {
+                if (!once(seen, 256, at, line, key) || !readBoolAt(r, o.shown, at)) return false;
+            } else if (key == "keep"sv) {
+                if (!once(seen, 512, at, line, key) || !readBoolAt(r, o.keep, at)) return false;
+                o.keepLine = line;
+            } else if (isComment(key)) {
+                if (!r.skipValue()) return readerFault(r, at());
+            } else {
+                return fail(at(), line, "unknown key \"" + key + "\" of an object");
+            }
+        }
+        if (r.failed()) return readerFault(r, objectAt(index));
+        if (!named) o.name = o.id.empty() ? "Object" : o.id;
+        return true;
+    }
+
+    const TypeEntry* typeNamed(const std::string& name) {
+        auto it = types_.find(name);
+        if (it != types_.end()) return &it->second;
+        TypeEntry t;
+        t.info = Registry::get().byName(name);
+        if (t.info) {
+            std::vector<const FieldInfo*> order;
+            appendFields(t.info, order, 0);
+            for (const FieldInfo* f : order) {
+                const FieldInfo* resolved = t.info->field(f->name);
+                if (resolved != f || t.find(f->name)) continue;
+                t.fields.push_back({f, static_cast<int>(std::find(order.begin(), order.end(), f) - order.begin())});
+            }
+        }
+        return &types_.emplace(name, std::move(t)).first->second;
+    }
+    static void appendFields(const TypeInfo* t, std::vector<const FieldInfo*>& out, int depth) {
+        if (depth > 16) return;
+        for (auto& b : t->baseTypes)
+            if (const TypeInfo* bt = Registry::get().byType(b)) appendFields(bt, out, depth + 1);
+        for (auto& f : t->fields) out.push_back(&f);
+    }
+
+    // The field's entry of the type, checked unknown or given twice.
+    template <class Where>
+    bool resolveField(const TypeEntry& t, FieldPlan& f, const ComponentPlan& cs, const Where& fieldsAt) {
+        const TypeEntry::Field* e = t.find(f.key);
+        if (!e) return fail(fieldsAt() + "/" + escapeToken(f.key), f.line, "unknown field \"" + f.key + "\" of " + t.info->name);
+        // Earlier fields all resolved to distinct entries of the type, so this
+        // loop is bounded by the type's field count.
+        for (const FieldPlan& g : cs.fields) {
+            if (&g == &f) break;
+            if (g.info == e->info)
+                return fail(fieldsAt() + "/" + escapeToken(f.key), f.line, "key \"" + f.key + "\" given twice");
+        }
+        f.info = e->info;
+        f.order = e->order;
+        return true;
+    }
+
+    bool readComponent(JsonReader& r, ComponentPlan& cs, std::size_t i, std::size_t c) {
+        auto p = [&] { return componentAt(i, c); };
+        const int line = r.line();
+        if (r.peek() != JsonReader::Kind::Object)
+            return r.failed() ? readerFault(r, p())
+                              : fail(p(), line, "a component is {\"type\": name, \"enabled\": bool, \"fields\": {...}}");
+        r.enterObject();
+        std::string key;
+        unsigned seen = 0;
+        const TypeEntry* type = nullptr;
+        std::size_t resolved = 0;  // fields checked against the type so far
+        while (r.nextKey(key)) {
+            r.peek();
+            const int kline = r.line();
+            auto at = [&] { return p() + "/" + escapeToken(key); };
+            if (key == "type"sv) {
+                if (!once(seen, 1, at, kline, key)) return false;
+                if (r.peek() != JsonReader::Kind::String)
+                    return r.failed() ? readerFault(r, at()) : fail(at(), kline, "expected a component type name");
+                std::string tn;
+                if (!r.readString(tn)) return readerFault(r, at());
+                type = typeNamed(tn);
+                if (!type->info) return fail(at(), kline, "unknown component type \"" + tn + "\"");
+                if (!type->info->create) return fail(at(), kline, "component type \"" + tn + "\" cannot be made on its own");
+                cs.type = type->info;
+            } else if (key == "enabled"sv) {
+                if (!once(seen, 2, at, kline, key) || !readBoolAt(r, cs.enabled, at)) return false;
+            } else if (key == "fields"sv) {
+                if (!once(seen, 4, at, kline, key)) return false;
+                if (r.peek() != JsonReader::Kind::Object)
+                    return r.failed() ? readerFault(r, at()) : fail(at(), kline, "expected an object of field values");
+                r.enterObject();
+                std::string fk;
+                while (r.nextKey(fk)) {
+                    r.peek();
+                    FieldPlan& f = cs.fields.emplace_back();
+                    f.key = fk;
+                    f.line = r.line();
+                    // With the type known, an unknown name is refused before its value is read.
+                    if (type) {
+                        if (!resolveField(*type, f, cs, at)) return false;
+                        ++resolved;
+                    }
+                    if (!r.readValue(f.value)) return readerFault(r, at() + "/" + escapeToken(fk));
+                }
+                if (r.failed()) return readerFault(r, at());
+            } else if (isComment(key)) {
+                if (!r.skipValue()) return readerFault(r, at());
+            } else {
+                return fail(at(), kline, "unknown key \"" + key + "\" of a component (expected \"type\", \"enabled\", \"fields\")");
+            }
+        }
+        if (r.failed()) return readerFault(r, p());
+        if (!type) return fail(p(), line, "a component needs a \"type\"");
+        for (; resolved < cs.fields.size(); ++resolved)
+            if (!resolveField(*type, cs.fields[resolved], cs, [&] { return p() + "/fields"; })) return false;
+        std::stable_sort(cs.fields.begin(), cs.fields.end(),
+                         [](const FieldPlan& a, const FieldPlan& b) { return a.order < b.order; });
+        return true;
+    }
+
+    bool readMaterials(JsonReader& r) {
+        int line = r.line();
+        if (r.peek() != JsonReader::Kind::Object)
+            return r.failed() ? readerFault(r, "/materials") : fail("/materials", line, "expected an object of materials by name");
+        r.enterObject();
+        std::unordered_set<std::string> names;
+        std::string name, key;
+        while (r.nextKey(name)) {
+            r.peek();
+            const std::string p = "/materials/" + escapeToken(name);
+            const int mline = r.line();
+            if (!names.insert(name).second) return fail(p, mline, "key \"" + name + "\" given twice");
+            if (isComment(name)) {
+                if (!r.skipValue()) return readerFault(r, p);
+                continue;
+            }
+            if (r.peek() != JsonReader::Kind::Object)
+                return r.failed() ? readerFault(r, p)
+                                  : fail(p, mline, "expected a material {\"color\", \"emission\", \"texture\", \"tiling\"}");
+            MaterialPlan& m = materials_.emplace_back();
+            m.name = name;
+            m.line = mline;
+            r.enterObject();
+            while (r.nextKey(key)) {
+                r.peek();
+                const std::string at = p + "/" + escapeToken(key);
+                int k = 0;
+                while (k < 4 && key != kMaterialKeys[k]) ++k;
+                if (k == 4) {
+                    if (isComment(key)) {
+                        if (!r.skipValue()) return readerFault(r, at);
+                        continue;
+                    }
+                    return fail(at, r.line(),
+                                "unknown material key \"" + key + "\" (expected \"color\", \"emission\", \"texture\", \"tiling\")");
+                }
+                if (m.lines[k]) return fail(at, r.line(), "key \"" + key + "\" given twice");
+                m.lines[k] = r.line();
+                if (!r.readValue(m.values[k])) return readerFault(r, at);
+            }
+            if (r.failed()) return readerFault(r, p);
+        }
+        return !r.failed() || readerFault(r, "/materials");
+    }
+
+    // Parents, now that every id is known, and no cycles among them.
+    bool resolveParents() {
+        for (std::size_t i = 0; i < plans_.size(); ++i) {
+            ObjectPlan& o = plans_[i];
+            if (o.parentId.empty()) {
+                roots_.push_back(static_cast<int>(i));
+                continue;
+            }
+            auto it = ids_.find(o.parentId);
+            if (it == ids_.end()) return fail(objectAt(i) + "/parent", o.parentLine, "unknown object id \"" + o.parentId + "\"");
+            o.parent = it->second;
+            if (o.keep)
+                return fail(objectAt(i) + "/keep", o.keepLine, "only a root object (one without a parent) can be kept across loads");
+            plans_[static_cast<std::size_t>(o.parent)].children.push_back(static_cast<int>(i));
+        }
+        // Walk up from every object; meeting an object of the same walk closes a loop.
+        std::vector<int> state(plans_.size(), 0);  // 0 new, 1 on this walk, 2 done
+        std::vector<int> walk;
+        for (std::size_t i = 0; i < plans_.size(); ++i) {
+            walk.clear();
+            int k = static_cast<int>(i);
+            while (k >= 0 && state[static_cast<std::size_t>(k)] == 0) {
+                state[static_cast<std::size_t>(k)] = 1;
+                walk.push_back(k);
+                k = plans_[static_cast<std::size_t>(k)].parent;
+            }
+            if (k >= 0 && state[static_cast<std::size_t>(k)] == 1) {
+                auto at = [&](int x) -> const ObjectPlan& { return plans_[static_cast<std::size_t>(x)]; };
+                std::string loop = "\"" + at(k).id + "\"";
+                for (int x = at(k).parent; x != k; x = at(x).parent) loop += " -> \"" + at(x).id + "\"";
+                loop += " -> \"" + at(k).id + "\"";
+                return fail(objectAt(static_cast<std::size_t>(k)) + "/parent", at(k).parentLine, "parent cycle: " + loop);
+            }
+            for (int w : walk) state[static_cast<std::size_t>(w)] = 2;
+        }
         return true;
     }
 
@@ -492,34 +601,31 @@ public:
             Vec2 tiling{1, 1};
         };
         std::vector<Look> looks;
-        for (auto& [name, def] : materials_->asObject()) {
-            if (isComment(name)) continue;
-            const std::string p = "/materials/" + escapeToken(name);
-            if (!def.isObject()) return fail(p, "expected a material {\"color\", \"emission\", \"texture\", \"tiling\"}");
-            Look l{e_->assets().material(name)};
-            for (auto& [k, v] : def.asObject()) {
+        looks.reserve(materials_.size());
+        for (const MaterialPlan& mp : materials_) {
+            Look l{e_->assets().material(mp.name)};
+            for (int k = 0; k < 4; ++k) {
+                if (!mp.lines[k]) continue;
+                const FieldValue& v = mp.values[k];
                 reason_.clear();
                 bool ok = true;
-                if (k == "color") {
+                if (k == 0) {
                     ok = FieldCodec<Color>::read(v, l.color, *this);
-                } else if (k == "emission") {
+                } else if (k == 1) {
                     ok = FieldCodec<Color>::read(v, l.emission, *this);
-                } else if (k == "texture") {
+                } else if (k == 2) {
                     std::string t;
                     ok = FieldCodec<std::string>::read(v, t, *this);
                     if (ok) l.texture = t.empty() ? nullptr : e_->assets().texture(t);
-                } else if (k == "tiling") {
+                } else {
                     ok = FieldCodec<Vec2>::read(v, l.tiling, *this);
-                } else if (!isComment(k)) {
-                    return fail(p + "/" + escapeToken(k), "unknown material key \"" + k +
-                                                              "\" (expected \"color\", \"emission\", \"texture\", \"tiling\")");
                 }
                 if (!ok || !reason_.empty())
-                    return fail(p + "/" + escapeToken(k), reason_.empty() ? "invalid value for \"" + k + "\"" : reason_);
+                    return fail("/materials/" + escapeToken(mp.name) + "/" + kMaterialKeys[k], mp.lines[k],
+                                reason_.empty() ? std::string("invalid value for \"") + kMaterialKeys[k] + "\"" : reason_);
             }
             looks.push_back(l);
         }
-        if (!checkUniqueKeys(*materials_, "/materials")) return false;
         for (const Look& l : looks) {
             l.m->color = l.color;
             l.m->mainTexture = l.texture;
@@ -529,156 +635,12 @@ public:
         return true;
     }
 
-    // ---- LoadContext ----
-    Node* nodeById(const std::string& id) override {
-        auto it = ids_.find(id);
-        return it == ids_.end() ? nullptr : plans_[static_cast<std::size_t>(it->second)].node;
-    }
-    Engine& engine() override { return *e_; }
-    void fail(const std::string& reason) override {
-        if (reason_.empty()) reason_ = reason;
-    }
-
-    // Fills in the line of the error's place.
-    void locate() {
-        if (err.line == 0 && !err.pointer.empty()) err.line = lineAt(text_, Scanner(text_).find(err.pointer));
-    }
-
-private:
-    bool fail(const std::string& pointer, const std::string& reason) {
-        err.pointer = pointer;
-        err.reason = reason;
-        return false;
-    }
-
-    // A key given twice would silently lose one of its values.
-    bool checkUniqueKeys(const FieldValue& obj, const std::string& p) {
-        const auto& o = obj.asObject();
-        for (std::size_t i = 1; i < o.size(); ++i)
-            for (std::size_t j = 0; j < i; ++j)
-                if (o[i].first == o[j].first)
-                    return fail(p + "/" + escapeToken(o[i].first), "key \"" + o[i].first + "\" given twice");
-        return true;
-    }
-
-    bool readVec3(const FieldValue& v, Vec3& out, const std::string& p) {
-        if (!v.isArray() || v.asArray().size() != 3) return fail(p, "expected an array of 3 numbers");
-        float f[3];
-        for (std::size_t i = 0; i < 3; ++i) {
-            const FieldValue& x = v.asArray()[i];
-            if (!x.isNumber()) return fail(p + "/" + std::to_string(i), "expected a number");
-            f[i] = static_cast<float>(x.asNumber());
-            if (!std::isfinite(f[i])) return fail(p + "/" + std::to_string(i), "number is not finite");
-        }
-        out = {f[0], f[1], f[2]};
-        return true;
-    }
-
-    bool readObject(const FieldValue& j, ObjectPlan& o, const std::string& p, int index) {
-        if (!j.isObject()) return fail(p, "an object is {\"id\": ..., \"name\": ..., \"components\": [...]}");
-        if (!checkUniqueKeys(j, p)) return false;
-        bool named = false;
-        for (auto& [k, v] : j.asObject()) {
-            auto at = [&, &k = k] { return p + "/" + escapeToken(k); };
-            if (k == "id") {
-                if (!v.isString() || v.asString().empty()) return fail(at(), "expected a non-empty string");
-                o.id = v.asString();
-                auto [pos, fresh] = ids_.emplace(o.id, index);
-                if (!fresh)
-                    return fail(at(), "duplicate id \"" + o.id + "\" (also /objects/" + std::to_string(pos->second) + ")");
-            } else if (k == "name") {
-                if (!v.isString()) return fail(at(), "expected a string");
-                o.name = v.asString();
-                named = true;
-            } else if (k == "tag") {
-                if (!v.isString() || v.asString().empty()) return fail(at(), "expected a non-empty string");
-                o.tag = v.asString();
-            } else if (k == "parent") {
-                if (v.isNull()) continue;
-                if (!v.isString()) return fail(at(), "expected the parent's id");
-                o.parentId = v.asString();
-            } else if (k == "position") {
-                if (!readVec3(v, o.position, at())) return false;
-            } else if (k == "rotation") {
-                if (!readVec3(v, o.rotation, at())) return false;
-            } else if (k == "scale") {
-                if (!readVec3(v, o.scale, at())) return false;
-            } else if (k == "shown" || k == "keep") {
-                if (!v.isBool()) return fail(at(), "expected true or false");
-                (k == "shown" ? o.shown : o.keep) = v.asBool();
-            } else if (k == "components") {
-                if (!v.isArray()) return fail(at(), "expected an array of components");
-                const auto& list = v.asArray();
-                o.components.resize(list.size());
-                for (std::size_t c = 0; c < list.size(); ++c)
-                    if (!readComponent(list[c], o.components[c], at() + "/" + std::to_string(c))) return false;
-            } else if (!isComment(k)) {
-                return fail(at(), "unknown key \"" + k + "\" of an object");
-            }
-        }
-        if (!named) o.name = o.id.empty() ? "Object" : o.id;
-        return true;
-    }
-
-    bool readComponent(const FieldValue& j, ComponentPlan& cs, const std::string& p) {
-        if (!j.isObject()) return fail(p, "a component is {\"type\": name, \"enabled\": bool, \"fields\": {...}}");
-        if (!checkUniqueKeys(j, p)) return false;
-        const FieldValue* type = j.member("type");
-        if (!type) return fail(p, "a component needs a \"type\"");
-        if (!type->isString()) return fail(p + "/type", "expected a component type name");
-        const std::string& tn = type->asString();
-        cs.type = Registry::get().byName(tn);
-        if (!cs.type) return fail(p + "/type", "unknown component type \"" + tn + "\"");
-        if (!cs.type->create) return fail(p + "/type", "component type \"" + tn + "\" cannot be made on its own");
-        for (auto& [k, v] : j.asObject()) {
-            std::string at = p + "/" + escapeToken(k);
-            if (k == "type") continue;
-            if (k == "enabled") {
-                if (!v.isBool()) return fail(at, "expected true or false");
-                cs.enabled = v.asBool();
-            } else if (k == "fields") {
-                if (!v.isObject()) return fail(at, "expected an object of field values");
-                if (!checkUniqueKeys(v, at)) return false;
-                const std::vector<const FieldInfo*>& order = fieldOrder(cs.type);
-                for (auto& [fk, fv] : v.asObject()) {
-                    const FieldInfo* info = cs.type->field(fk);
-                    if (!info)
-                        return fail(at + "/" + escapeToken(fk), "unknown field \"" + fk + "\" of " + cs.type->name);
-                    int rank = static_cast<int>(std::find(order.begin(), order.end(), info) - order.begin());
-                    cs.fields.push_back(FieldPlan{info, rank, &fk, &fv});
-                }
-                std::stable_sort(cs.fields.begin(), cs.fields.end(),
-                                 [](const FieldPlan& a, const FieldPlan& b) { return a.order < b.order; });
-            } else if (!isComment(k)) {
-                return fail(at, "unknown key \"" + k + "\" of a component (expected \"type\", \"enabled\", \"fields\")");
-            }
-        }
-        return true;
-    }
-
-    // A type's fields in the order they are set: base types' first, then its own.
-    const std::vector<const FieldInfo*>& fieldOrder(const TypeInfo* t) {
-        auto it = order_.find(t);
-        if (it != order_.end()) return it->second;
-        std::vector<const FieldInfo*> out;
-        appendFields(t, out, 0);
-        return order_.emplace(t, std::move(out)).first->second;
-    }
-    static void appendFields(const TypeInfo* t, std::vector<const FieldInfo*>& out, int depth) {
-        if (depth > 16) return;
-        for (auto& b : t->baseTypes)
-            if (const TypeInfo* bt = Registry::get().byType(b)) appendFields(bt, out, depth + 1);
-        for (auto& f : t->fields) out.push_back(&f);
-    }
-
     Engine* e_;
-    const std::string& text_;
-    FieldValue root_;
-    const FieldValue* materials_ = nullptr;
     std::vector<ObjectPlan> plans_;
+    std::vector<MaterialPlan> materials_;
     std::vector<int> roots_;
     std::unordered_map<std::string, int> ids_;
-    std::unordered_map<const TypeInfo*, std::vector<const FieldInfo*>> order_;
+    std::unordered_map<std::string, TypeEntry> types_;
     std::string reason_;
 };
 
@@ -698,12 +660,9 @@ const bool kLoaderInstalled = (registerSceneFileLoader(), true);
 }  // namespace
 
 bool buildSceneText(Engine& e, const std::string& text, const std::string& fileName, SceneFileError& error) {
-    Loader l(e, fileName, text);
-    bool ok = l.parse() && l.validate() && l.build();
-    if (!ok) {
-        l.locate();
-        error = l.err;
-    }
+    Loader l(e, fileName);
+    bool ok = l.parse(text) && l.build();
+    if (!ok) error = l.err;
     return ok;
 }
 
@@ -712,7 +671,6 @@ namespace {
 // file again (the menu after every level) only builds. An entry is used only
 // while the file's size and modification time are unchanged.
 struct CachedScene {
-    std::string text;
     std::unique_ptr<Loader> loader;
     std::filesystem::file_time_type mtime;
     std::uintmax_t size = 0;
@@ -733,24 +691,21 @@ bool buildSceneFile(Engine& e, const std::string& path, SceneFileError& error) {
         Loader& l = *it->second->loader;
         l.rebind(e);
         if (l.build()) return true;
-        l.locate();
         error = l.err;
         return false;
     }
     if (it != cache.end()) cache.erase(it);
-    auto entry = std::make_unique<CachedScene>();
-    if (!readFile(path, entry->text)) {
+    std::string text;
+    if (!readFile(path, text)) {
         error = SceneFileError{path, "", 0, "cannot read the file"};
         return false;
     }
-    entry->loader = std::make_unique<Loader>(e, path, entry->text);
+    auto entry = std::make_unique<CachedScene>();
+    entry->loader = std::make_unique<Loader>(e, path);
     Loader& l = *entry->loader;
-    bool checked = l.parse() && l.validate();
+    bool checked = l.parse(text);
     bool ok = checked && l.build();
-    if (!ok) {
-        l.locate();
-        error = l.err;
-    }
+    if (!ok) error = l.err;
     if (checked && !ec1 && !ec2) {
         entry->mtime = mtime;
         entry->size = size;
@@ -761,14 +716,13 @@ bool buildSceneFile(Engine& e, const std::string& path, SceneFileError& error) {
 
 bool loadSceneText(Engine& e, const std::string& text, const std::string& fileName, std::string& error) {
     // Parse and check first: the scene's name comes from the file.
-    Loader l(e, fileName, text);
-    bool checked = l.parse() && l.validate();
+    Loader l(e, fileName);
+    bool checked = l.parse(text);
     std::string name = l.sceneName.empty() ? stem(fileName) : l.sceneName;
     return e.openSceneChecked(
         name,
         [&](Engine&, std::string& err) {
             if (checked && l.build()) return true;
-            l.locate();
             err = l.err.text();
             return false;
         },

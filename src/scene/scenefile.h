@@ -20,7 +20,9 @@
 // Poses are local to the parent; rotations are Euler degrees. A parent may
 // appear before or after its children in the file; siblings keep file order.
 // Keys that start with "_" are comments and are ignored anywhere an object's
-// or a component's keys are read. A broken file creates nothing.
+// or a component's keys are read; // and /* */ comments may stand in blank
+// space. A key may be given once per object, values nest at most 256 levels
+// deep, and a number must fit its field's range. A broken file creates nothing.
 
 #include <string>
 

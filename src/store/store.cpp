@@ -1,11 +1,15 @@
 // Opening the progress store file: a file that is not a store is moved aside
 // with its bytes unchanged, one that may be a good store that cannot be used
-// now is left where it is.
+// now is left where it is. One running game owns its store: an flock on
+// "<path>.lock" (a file of its own, so that moving the store aside never
+// moves the lock) is held for as long as the store is open, and the file
+// names the process that holds it for the message the next program shows.
 
 #include "store/store.h"
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,50 +90,149 @@ std::string moveAside(const std::string& path, std::string& error) {
     return {};
 }
 
-StoreOpenResult inMemoryResult(std::string problem) {
+// The store of a run that cannot save: the values it could read, and every
+// commit failing with the reason, so that the game tells the player and
+// keeps the writes pending.
+class UnsavedBackend final : public StoreBackend {
+public:
+    explicit UnsavedBackend(std::string reason) : reason_(std::move(reason)) {}
+    std::map<std::string, StoreValue> loadAll() override { return {}; }
+    bool commit(const std::vector<Change>&, std::string& error) override {
+        error = "Progress store: cannot save: " + reason_;
+        return false;
+    }
+
+private:
+    std::string reason_;
+};
+
+StoreOpenResult unsavedResult(std::string problem, std::string movedTo = {}) {
+    auto backend = std::make_unique<UnsavedBackend>(problem);
     problem += "; progress will not be saved this run";
     Log::error("Progress store: " + problem);
-    return {ProgressStore::inMemory(), std::move(problem), {}};
+    return {std::make_unique<ProgressStore>(std::move(backend)), std::move(problem), std::move(movedTo)};
+}
+
+StoreOpenResult refusedResult(std::string problem) {
+    Log::error("Progress store: " + problem);
+    return {nullptr, std::move(problem), {}};
+}
+
+struct Lock {
+    int fd = -1;
+    std::string inUse;    // set when another program holds it: what to tell the player
+    std::string problem;  // set when no lock could be taken for another reason
+};
+
+Lock lockStore(const std::string& path) {
+    const std::string lockPath = path + ".lock";
+    Lock lock;
+    bool writable = true;
+    lock.fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (lock.fd < 0) {
+        const int err = errno;
+        writable = false;
+        lock.fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (lock.fd < 0) {
+            lock.problem = "could not create the lock file " + lockPath + " (" + std::strerror(err) + ")";
+            return lock;
+        }
+    }
+    if (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (err == EWOULDBLOCK) {
+            char buf[32] = {};
+            ssize_t n = ::pread(lock.fd, buf, sizeof buf - 1, 0);
+            long pid = n > 0 ? std::strtol(buf, nullptr, 10) : 0;
+            lock.inUse = path + " is in use by another running game" +
+                         (pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string());
+        } else {
+            lock.problem = "could not lock " + lockPath + " (" + std::strerror(err) + ")";
+        }
+        ::close(lock.fd);
+        lock.fd = -1;
+        return lock;
+    }
+    if (writable) {
+        const std::string pid = std::to_string(::getpid()) + "\n";
+        if (::ftruncate(lock.fd, 0) != 0 || ::pwrite(lock.fd, pid.data(), pid.size(), 0) < 0) {
+            // The lock holds all the same; only the message of a second program lacks the process.
+        }
+    }
+    return lock;
+}
+
+// Why `path` cannot be read, or empty when it can.
+std::string unreadable(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    char c;
+    std::string why = ::read(fd, &c, 1) < 0 ? std::strerror(errno) : "";
+    ::close(fd);
+    return why;
 }
 
 }  // namespace
 
 StoreOpenResult openStoreFile(const std::string& path) {
-    if (path.empty()) return inMemoryResult("no store path was given");
+    if (path.empty()) return unsavedResult("no store path was given");
     const fs::path p(path);
     if (p.has_parent_path()) {
         std::error_code ec;
         fs::create_directories(p.parent_path(), ec);
-        if (ec) return inMemoryResult("could not create the folder " + p.parent_path().string() + ": " + ec.message());
+        if (ec) return unsavedResult("could not create the folder " + p.parent_path().string() + ": " + ec.message());
     }
 
-    auto opened = SqliteBackend::open(path);
+    Lock lock = lockStore(path);
+    if (!lock.inUse.empty()) return refusedResult(lock.inUse);
+    // Closes the lock on every way out that does not hand it to the store.
+    struct Closer {
+        int& fd;
+        ~Closer() {
+            if (fd >= 0) ::close(fd);
+        }
+    } closer{lock.fd};
+    auto handOver = [&](SqliteBackend& b) {
+        if (lock.fd >= 0) b.holdUntilClosed(std::exchange(lock.fd, -1));
+    };
+    // Without the lock another game may be writing: read, never write.
+    const bool readOnly = lock.fd < 0;
+
+    auto opened = SqliteBackend::open(path, readOnly);
     if (opened.backend) {
+        handOver(*opened.backend);
+        std::string note = opened.reason;
+        if (readOnly) note += " (" + lock.problem + ")";
         StoreOpenResult r{std::make_unique<ProgressStore>(std::move(opened.backend)), {}, {}};
-        if (!opened.reason.empty()) {
-            r.problem = path + ": " + opened.reason;
+        if (!note.empty()) {
+            r.problem = path + ": " + note;
             Log::error("Progress store: " + r.problem);
         }
         return r;
     }
-    if (!exists(path)) return inMemoryResult("could not create a store at " + path + " (" + opened.reason + ")");
+    if (!exists(path))
+        return unsavedResult("could not create a store at " + path + " (" + opened.reason +
+                             (readOnly ? "; " + lock.problem : std::string()) + ")");
     if (opened.failure == SqliteBackend::Failure::Unavailable)
-        return inMemoryResult("could not open " + path + " (" + opened.reason + "); the file was left as it is");
+        return refusedResult("could not open " + path + " (" + opened.reason + "); the file was left as it is");
 
+    // Only a file we can read may be judged not to be a store.
+    if (std::string why = unreadable(path); !why.empty())
+        return refusedResult("could not read " + path + " (" + why + "); the file was left as it is");
     const std::string why = path + " is not a usable progress store (" + opened.reason + ")";
+    if (readOnly) return unsavedResult(why + "; it was left as it is (" + lock.problem + ")");
+
     std::string moveError;
     std::string movedTo = moveAside(path, moveError);
-    if (movedTo.empty()) return inMemoryResult(why + " and could not be moved aside: " + moveError);
-
+    if (movedTo.empty()) return unsavedResult(why + " and could not be moved aside: " + moveError);
     auto fresh = SqliteBackend::open(path);
-    if (!fresh.backend) {
-        auto r = inMemoryResult(why + "; moved it to " + movedTo + " but could not start a fresh store there (" +
-                                fresh.reason + ")");
-        r.movedTo = movedTo;
-        return r;
-    }
+    if (!fresh.backend || fresh.backend->readOnly())
+        return unsavedResult(why + "; moved it to " + movedTo + " but could not start a fresh store there (" +
+                                 fresh.reason + ")",
+                             movedTo);
+    handOver(*fresh.backend);
     StoreOpenResult r{std::make_unique<ProgressStore>(std::move(fresh.backend)),
-                 why + "; moved it to " + movedTo + " and started a fresh store", movedTo};
+                      why + "; moved it to " + movedTo + " and started a fresh store", movedTo};
     Log::error("Progress store: " + r.problem);
     return r;
 }

@@ -9,21 +9,26 @@
 namespace eng {
 
 struct StoreOpenResult {
+    // Empty when the game must not start on this store: it is in use by
+    // another running game, or it may hold good progress that cannot be
+    // read now. `problem` says why; the file is left exactly as it is.
     std::unique_ptr<ProgressStore> store;
-    // Set when the file could not be used: it was moved aside to `movedTo`
-    // and a fresh store was started in its place.
+    // Set when the store is not the file's as it should be: it was moved
+    // aside to `movedTo` and a fresh store started, or the store runs but
+    // cannot save (a read-only file or folder, a file that could not be
+    // moved aside), in which case every commit fails and says so.
     std::string problem;
     std::string movedTo;
 };
-// Opens (or creates) the SQLite store at `path`. A file that cannot be
-// opened or read as a store is never overwritten: it is renamed to
-// "<path>.corrupt-<timestamp>" and a fresh store is created. Only when even
-// that fails is the result an in-memory store, with `problem` saying why.
-// Creates the missing parent folders. `problem` (with `movedTo` empty) is
-// also set when the file may be a good store that cannot be used now: it
-// is left untouched and the store is in memory (locked by another
-// program, an I/O error, written by a newer game), or, for a read-only
-// file, the store holds its values but cannot save them.
+// Opens (or creates) the SQLite store at `path` and locks it for as long as
+// the store is open ("<path>.lock", which names the process holding it).
+// Only a file that can be read and is not a store is moved aside, to
+// "<path>.corrupt-<timestamp>", never overwritten; a fresh store takes its
+// place. A file that may be a good store but cannot be used now (another
+// game holds it, permissions, I/O errors, written by a newer game) is left
+// untouched and no store is returned. One that can be read but not written
+// is read, and its store reports every commit as failed. Creates the
+// missing parent folders.
 StoreOpenResult openStoreFile(const std::string& path);
 
 // Location of the store file: `override` if not empty, else $BUSGAME_STORE,

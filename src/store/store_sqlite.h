@@ -3,6 +3,7 @@
 // openStoreFile uses it directly; the rest of the game goes through
 // ProgressStore.
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,13 +19,14 @@ namespace eng {
 // One open store file. Opening validates the whole file and reads every value,
 // so a damaged or foreign file is found before anything is written to it.
 // Frame commits never wait for a lock held elsewhere (they fail and are
-// retried by the caller); only checkpoint() touches the main file.
+// retried by the caller). Checkpoints run on a thread of their own with a
+// connection of their own, so the frame never waits for the main file.
 class SqliteBackend final : public StoreBackend {
 public:
     enum class Failure {
         None,
-        Unusable,     // not a store (damaged, foreign, cannot be opened): move it aside
-        Unavailable,  // may well be a good store we cannot reach now (locked, I/O error): leave it alone
+        Unusable,     // not a store (damaged, foreign): move it aside
+        Unavailable,  // may well be a good store we cannot reach now (locked, I/O error, permissions): leave it alone
     };
     struct Opened {
         std::unique_ptr<SqliteBackend> backend;  // set when failure is None
@@ -34,8 +36,10 @@ public:
     };
     // Opens or creates the store at `path`; the parent folder must exist.
     // Nothing is written to an existing file before it has been validated.
-    static Opened open(const std::string& path);
+    // `readOnly` opens without ever writing (the caller could not lock the store).
+    static Opened open(const std::string& path, bool readOnly = false);
 
+    // Stops the checkpoint thread, then closes; the last close folds the log in.
     ~SqliteBackend() override;
     SqliteBackend(const SqliteBackend&) = delete;
     SqliteBackend& operator=(const SqliteBackend&) = delete;
@@ -44,19 +48,39 @@ public:
     std::map<std::string, StoreValue> loadAll() override;
     bool commit(const std::vector<Change>& changes, std::string& error) override;
     void checkpoint() override;
+    void finishCheckpoints() override;
+    // True when commits cannot succeed (the file or its folder is read-only).
+    bool readOnly() const { return readOnly_; }
+    // Keeps a file descriptor (the store's lock) open until the store closes.
+    void holdUntilClosed(int fd) { heldFd_ = fd; }
+
+    // A log this many pages long asks for a checkpoint by itself, at most
+    // once a second: a checkpoint slows the commits that run beside it.
+    static constexpr int kCheckpointPages = 1000;
+    static constexpr double kCheckpointIntervalSeconds = 1.0;
+    // Rows written by one statement; a frame with more uses several in one transaction.
+    static constexpr std::size_t kBatchRows = 16;
 
 private:
-    explicit SqliteBackend(std::string path) : path_(std::move(path)) {}
+    class Checkpointer;
+    explicit SqliteBackend(std::string path);
+    sqlite3_stmt* upsertStatement(std::size_t rows);
+    sqlite3_stmt* eraseStatement(std::size_t rows);
+    static int onWalCommit(void* self, sqlite3* db, const char* name, int pages);
 
     std::string path_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
-    sqlite3_stmt* upsert_ = nullptr;
-    sqlite3_stmt* erase_ = nullptr;
+    // Prepared on first use, one per batch size (index = rows).
+    std::vector<sqlite3_stmt*> upserts_;
+    std::vector<sqlite3_stmt*> erases_;
     bool readOnly_ = false;
+    int heldFd_ = -1;
+    std::chrono::steady_clock::time_point lastAutoCheckpoint_{};
     std::map<std::string, StoreValue> loaded_;
+    std::unique_ptr<Checkpointer> checkpointer_;
 };
 
 }  // namespace eng

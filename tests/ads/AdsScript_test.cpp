@@ -105,6 +105,23 @@ TEST_F(AdsScriptTest, RewardedAdPaysAThousandWhateverTheNetworkReports) {
     }
 }
 
+TEST_F(AdsScriptTest, RewardArrivingAfterTheManagersSceneIsGoneIsStillPaid) {
+    ads->LoadRewardedAd();
+    step();
+    ASSERT_TRUE(ads->CheckRewardedVideoLoaded());
+    MobileAds::ShowOutcome slow;
+    slow.frames = 5;
+    mobileAds().nextShows.push_back(slow);
+    ads->ShowRewardedVideo();
+    e.openScene("Elsewhere", [](Engine&) {});
+    ASSERT_EQ(AdsScript::instance.get(), nullptr);
+    step(10);
+    EXPECT_TRUE(Log::has("Congratulation You Recevie 1000 Coins"));
+    EXPECT_EQ(e.store().readInt("TotalCoins"), 1000);
+    // The manager's other handlers went with it.
+    EXPECT_FALSE(Log::has("HandleRewardedAdClosed event received"));
+}
+
 TEST_F(AdsScriptTest, RewardSaturatesTheBalance) {
     e.store().writeInt("TotalCoins", INT_MAX - 5);
     ads->HandleUserEarnedReward(Reward{"coins", 1});
@@ -153,16 +170,6 @@ TEST_F(AdsScriptTest, LoadAndShowFailuresAreOnlyLogged) {
     step(3);
     EXPECT_TRUE(Log::has("HandleRewardedAdFailedToShow event received with message: Internal error"));
     EXPECT_EQ(e.store().readInt("TotalCoins"), 0);
-}
-
-TEST_F(AdsScriptTest, AnswersAfterTheSceneHasGoneAreDropped) {
-    ads->LoadRewardedAd();
-    step();
-    ads->ShowRewardedVideo();
-    e.openScene("Other", [](Engine&) {});
-    step(4);
-    EXPECT_EQ(e.store().readInt("TotalCoins"), 0);
-    EXPECT_FALSE(Log::has("HandleRewardedAdClosed event received"));
 }
 
 TEST_F(AdsScriptTest, LoadingEntriesGoToTheSceneAfterTheSplash) {

@@ -56,3 +56,73 @@ TEST(QuatAngle, TellsSmallAnglesApart) {
     }
     EXPECT_NEAR(Quat::angle(Quat{}, Quat{0, 0, 0, -1}), 0, 1e-4);  // q and -q are one rotation
 }
+
+namespace {
+struct CodecContext : LoadContext {
+    std::string why;
+    Engine* e = nullptr;
+    Node* nodeById(const std::string&) override { return nullptr; }
+    Engine& engine() override { return *e; }
+    void fail(const std::string& reason) override { why = reason; }
+};
+enum class RegistryMode : std::uint8_t { Off, On };
+}  // namespace
+
+// Every number conversion a codec or a call makes is checked first: out of
+// the target's range it would be undefined.
+TEST(Registry, NumbersBeyondTheirTypeAreRefused) {
+    struct Case {
+        double value;
+        bool asEnum, asFloat, asInt64;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Case& c : {Case{300, false, true, true}, Case{-1, false, true, true}, Case{1.5, false, true, true},
+                          Case{1e300, false, false, false}, Case{9223372036854775808.0, false, true, false},
+                          Case{-9223372036854775808.0, false, true, true}, Case{1, true, true, true}}) {
+        CodecContext ctx;
+        RegistryMode m{};
+        float f = 0;
+        std::int64_t i = 0;
+        FieldValue v{c.value};
+        EXPECT_EQ(FieldCodec<RegistryMode>::read(v, m, ctx), c.asEnum) << c.value << " " << ctx.why;
+        EXPECT_EQ(FieldCodec<float>::read(v, f, ctx), c.asFloat) << c.value;
+        EXPECT_EQ(FieldCodec<std::int64_t>::read(v, i, ctx), c.asInt64) << c.value;
+        bool argInt = c.value >= -2147483648.0 && c.value <= 2147483647.0;
+        int n = 0;
+        EXPECT_EQ(detail::argAs(Arg{c.value}, n), argInt) << c.value;
+    }
+    CodecContext ctx;
+    float f = 0;
+    EXPECT_FALSE(FieldCodec<float>::read(FieldValue{inf}, f, ctx));
+    EXPECT_EQ(ctx.why, "number is not finite");
+    RegistryMode m{};
+    EXPECT_FALSE(FieldCodec<RegistryMode>::read(FieldValue{1e300}, m, ctx));
+    EXPECT_EQ(ctx.why, "number 1e+300 is out of range (0 to 255)");
+}
+
+// A tree far deeper than any stack is freed, copied-from and moved without recursion.
+TEST(FieldValueTree, ADeepTreeIsFreedWithoutRecursion) {
+    for (bool objects : {false, true}) {
+        FieldValue root;
+        FieldValue* at = &root;
+        for (int i = 0; i < 1000000; ++i) {
+            if (objects) {
+                at->v = FieldValue::Object{};
+                auto& o = at->asObject();
+                o.push_back(FieldMember{"k", FieldValue{}});
+                o.push_back(FieldMember{"x", FieldValue{1.0}});
+                at = &o.front().second;
+            } else {
+                at->v = FieldValue::Array{};
+                auto& a = at->asArray();
+                a.emplace_back(FieldValue{"s"});
+                a.emplace_back();
+                at = &a.back();
+            }
+        }
+        FieldValue moved = std::move(root);
+        EXPECT_TRUE(moved.isArray() || moved.isObject());
+        moved = FieldValue{true};  // frees the old tree
+        EXPECT_TRUE(moved.asBool());
+    }
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "DailyRewardsFixture.h"
 
 using namespace dailytest;
@@ -95,6 +98,26 @@ TEST_F(DailyRewardsTest, DebugOffsetMovesTheClockAndIsStoredInWholeHours) {
     EXPECT_EQ(store().readString("LastRewardTime"), "2026-12-24T00:35:09.0000000+01:00");
     EXPECT_EQ(store().readInt("DebugTime"), 30);
 }
+
+class DailyRewardsHugeOffset : public DailyRewardsFixture, public ::testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(DailyRewardsHugeOffset, ClaimTimesStayReadableAndADayPaysOnce) {
+    store().writeInt("DebugTime", GetParam());
+    open({.window = false});
+    rewards->ClaimPrize();
+    const std::string written = store().readString("LastRewardTime");
+    EXPECT_TRUE(game::parseRoundTrip(written).has_value()) << written;
+    EXPECT_EQ(rewards->availableReward, 0) << "a claim opened the next one at once";
+    rewards->ClaimPrize();
+    EXPECT_EQ(store().readInt("TotalCoins"), 100) << "paid twice";
+    rewards->CheckRewards();  // as the next run does
+    EXPECT_EQ(rewards->availableReward, 0);
+    EXPECT_EQ(logCount(eng::LogLevel::Warning), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hours, DailyRewardsHugeOffset,
+                         ::testing::Values(std::numeric_limits<std::int32_t>::max(),
+                                           std::numeric_limits<std::int32_t>::min(), 80'000'000, -20'000'000));
 
 TEST_F(DailyRewardsTest, ElapsedTimeSurvivesAnOffsetChange) {
     // Claimed at 17:05 UTC yesterday while an hour ahead of UTC; now three hours ahead.

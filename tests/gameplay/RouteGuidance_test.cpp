@@ -122,10 +122,10 @@ TEST(Direction_Arrow, HandsOnToTheNextTargetAndFlashesForTwoSeconds) {
         t3->setPosition({-5, 0, 0});
         t2->hide();
         t3->hide();
-        for (auto [t, next] : {std::pair{t1, t2}, std::pair{t2, t3}})
-            t->add<game::Direction_Arrow>([&](game::Direction_Arrow& d) {
+        for (const auto& link : {std::pair{t1, t2}, std::pair{t2, t3}})
+            link.first->add<game::Direction_Arrow>([&](game::Direction_Arrow& d) {
                 d.Arrow = arrow;
-                d.Next_Direction = next;
+                d.Next_Direction = link.second;
                 d.Look = look;
                 d.Flash_Img = flash;
             });

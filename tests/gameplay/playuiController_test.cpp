@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "gameplay/playuiController.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
@@ -171,6 +174,19 @@ TEST_F(playuiControllerTest, SkipLevelCostsExactly1000AndAlwaysEndsAtIndex1) {
     EXPECT_FLOAT_EQ(e.timeScale(), 0.00001f);  // not touched
     e.step(1.0 / 60);
     EXPECT_EQ(e.sceneName(), "Main Menu");
+}
+
+TEST_F(playuiControllerTest, SkipLevelCountersStopAtTheLargestInteger) {
+    const std::int32_t max = std::numeric_limits<std::int32_t>::max();
+    store().writeInt("TotalCoins", 5000);
+    store().writeInt("MyLevel", max);
+    store().writeInt("Level_1", max - 1);
+    ui->SkipLevel(noCoins);
+    EXPECT_EQ(store().readInt("MyLevel"), max);
+    EXPECT_EQ(store().readInt("Level_1"), max);
+    ui->SkipLevel(noCoins);
+    EXPECT_EQ(store().readInt("Level_1"), max);
+    EXPECT_EQ(store().readInt("TotalCoins"), 3000);
 }
 
 TEST_F(playuiControllerTest, SkipBelowTheLimitsMakesTwoRequests) {

@@ -353,3 +353,37 @@ TEST(VehicleController, SameInputsGiveTheSamePositions) {
     EXPECT_EQ(a.first, b.first);
     EXPECT_EQ(a.second, b.second);
 }
+
+TEST(VehicleController, LampsFollowBrakingReversingAndTheIndicators) {
+    Node *brake = nullptr, *reverse = nullptr, *hazard = nullptr;
+    VehicleWorld w(true, [&](Engine& en) {
+        brake = en.createNode("brake");
+        reverse = en.createNode("reverse");
+        hazard = en.createNode("hazard");
+        for (Node* n : {brake, reverse, hazard}) n->hide();
+    });
+    w.vc->keyboardControl = true;
+    w.vc->brakeLamps = {brake};
+    w.vc->reverseLamps = {reverse};
+    w.vc->indicatorLamps = {hazard};
+    w.e.input().pressKey(Key::Space);  // the handbrake, from the keyboard
+    w.run(0.1);
+    EXPECT_TRUE(brake->shown());
+    w.e.input().releaseKey(Key::Space);
+    w.run(0.1);
+    EXPECT_FALSE(brake->shown());
+    w.e.input().pressKey(Key::S);
+    w.run(0.1);
+    EXPECT_TRUE(reverse->shown());
+    w.e.input().releaseKey(Key::S);
+    w.vc->SwitchOnAllIndicators();
+    w.run(0.1);
+    EXPECT_TRUE(hazard->shown());
+    // Only changes are applied: a lamp the game switched off stays off until the next change.
+    hazard->hide();
+    w.run(0.1);
+    EXPECT_FALSE(hazard->shown());
+    w.vc->SwitchOffIndicators();
+    w.run(0.1);
+    EXPECT_FALSE(hazard->shown());
+}

@@ -241,7 +241,52 @@ const BrokenCase kBroken[] = {
                    "/objects/1/keep", 3, "only a root object"},
         BrokenCase{"escapedFieldName",
                    "{\"objects\": [\n {\"components\": [{\"type\": \"SceneFileSample\", \"fields\": {\n \"a/b~c\": 1}}]}]}",
-                   "/objects/0/components/0/fields/a~1b~0c", 3, "unknown field \"a/b~c\""}};
+                   "/objects/0/components/0/fields/a~1b~0c", 3, "unknown field \"a/b~c\""},
+        // Fields may come before the type; they are checked once it is known.
+        BrokenCase{"fieldsBeforeType",
+                   "{\"objects\": [\n {\"components\": [{\"fields\": {\"Count\": 1,\n \"Cuont\": 2},\n"
+                   " \"type\": \"SceneFileSample\"}]}]}",
+                   "/objects/0/components/0/fields/Cuont", 3, "unknown field \"Cuont\""},
+        BrokenCase{"fieldGivenTwice",
+                   "{\"objects\": [\n {\"components\": [{\"type\": \"SceneFileSample\", \"fields\": {\"Count\": 1,\n"
+                   " \"Count\": 2}}]}]}",
+                   "/objects/0/components/0/fields/Count", 3, "key \"Count\" given twice"},
+        BrokenCase{"keyTwiceInsideAValue",
+                   "{\"objects\": [\n {\"id\": \"a\", \"components\": [{\"type\": \"SceneFileSample\", \"fields\": {\n"
+                   " \"OnDone\": [{\"target\": \"a\", \"call\": \"Done\",\n \"call\": \"Done\"}]}}]}]}",
+                   "/objects/0/components/0/fields/OnDone/0/call", 4, "key \"call\" given twice"},
+        BrokenCase{"nullBindingTarget",
+                   "{\"objects\": [\n {\"components\": [{\"type\": \"SceneFileSample\", \"fields\": {\n"
+                   " \"OnDone\": [{\"target\": null, \"call\": \"Done\"}]}}]}]}",
+                   "/objects/0/components/0/fields/OnDone", 3, "must name a component"},
+        // Numbers beyond what the field holds: the conversion would be undefined.
+        BrokenCase{"intOutOfRange",
+                   "{\"objects\": [\n {\"components\": [{\"type\": \"SceneFileSample\", \"fields\": {\n \"Count\": 3e9}}]}]}",
+                   "/objects/0/components/0/fields/Count", 3, "number 3000000000 is out of range (-2147483648 to 2147483647)"},
+        BrokenCase{"floatOutOfRange",
+                   "{\"objects\": [\n {\"components\": [{\"type\": \"SceneFileSample\", \"fields\": {\n \"Speed\": 1e300}}]}]}",
+                   "/objects/0/components/0/fields/Speed", 3, "number 1e+300 is out of range"},
+        BrokenCase{"vectorOutOfRange",
+                   "{\"objects\": [\n {\"components\": [{\"type\": \"SceneFileSample\", \"fields\": {\n"
+                   " \"Offset\": [0, -1e39, 0]}}]}]}",
+                   "/objects/0/components/0/fields/Offset", 3, "number -1e+39 is out of range"},
+        BrokenCase{"positionOutOfRange", "{\"objects\": [\n {\"position\": [0, 0,\n 1e300]}]}", "/objects/0/position/2", 3,
+                   "out of range"},
+        BrokenCase{"infiniteLiteral", "{\"objects\": [\n {\"position\": [0, 0,\n 1e999]}]}", "/objects/0/position/2", 3,
+                   "out of range"},
+        BrokenCase{"enumBeyondItsType",
+                   "{\"objects\": [\n {\"components\": [{\"type\": \"Light\", \"fields\": {\n \"kind\": 1e300}}]}]}",
+                   "/objects/0/components/0/fields/kind", 3, "out of range"},
+        BrokenCase{"enumBeyondItsValues",
+                   "{\"objects\": [\n {\"components\": [{\"type\": \"Light\", \"fields\": {\n \"kind\": 7}}]}]}",
+                   "/objects/0/components/0/fields/kind", 3, "number 7 is out of range (0 to 2)"},
+        BrokenCase{"scaleOfTheScreen",
+                   "{\"objects\": [\n {\"components\": [{\"type\": \"ResolutionScaler\", \"fields\": {\n"
+                   " \"resolutionScale\": 1e30}}]}]}",
+                   "/objects/0/components/0/fields/resolutionScale", 3, "out of range (0.1 to 4)"},
+        BrokenCase{"unclosedString", "{\"objects\": [\n {\"id\": \"a}]}", "", 2, "not valid JSON: a string is not closed"},
+        BrokenCase{"textAfterTheEnd", "{\"objects\": []}\n\n{}", "", 3, "not valid JSON: text after the end"},
+        BrokenCase{"emptyFile", "  \n", "", 2, "not valid JSON: expected a value, saw the end of the text"}};
 
 INSTANTIATE_TEST_SUITE_P(Cases, SceneFileBroken, ::testing::ValuesIn(kBroken),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -263,4 +308,64 @@ TEST(SceneFile, BuildingOutsideASceneBuildIsRefused) {
     EXPECT_FALSE(buildSceneText(w.e, "{\"objects\": [{\"id\": \"a\"}]}", "x.json", err));
     EXPECT_NE(err.reason.find("only while the engine builds"), std::string::npos);
     EXPECT_EQ(w.e.allNodes().size(), 0u);
+}
+
+namespace {
+// Loads `text` into a fresh world and returns the error ("" when it loaded).
+std::string loadError(const std::string& text) {
+    World w;
+    std::string error;
+    if (loadSceneText(w.e, text, "t.json", error)) return "";
+    return error;
+}
+}  // namespace
+
+TEST(SceneFile, FieldsBeforeTheTypeAndCommentsAnywhereLoad) {
+    World w;
+    std::string error;
+    ASSERT_TRUE(loadSceneText(w.e, R"(// a scene written by hand
+        { "objects": [ /* one object */
+            { "id": "a", "_note": {"any": [1, {"thing": null}]}, "_note": "comments may repeat",
+              "components": [ { "fields": { "Count": 4, "Title": "caf\u00e9 \ud83d\ude8c" }, "type": "SceneFileSample" } ] } ] })",
+                              "hand.json", error))
+        << error;
+    auto* s = w.e.findByName("a")->get<SceneFileSample>();
+    EXPECT_EQ(s->Count, 4);
+    EXPECT_EQ(s->Title, "caf\xC3\xA9 \xF0\x9F\x9A\x8C");
+}
+
+// Nesting is bounded with a clear error; the stack never is the limit.
+TEST(SceneFile, DeepNestingIsRefusedAtItsPlace) {
+    for (int depth : {300, 100000, 1000000}) {
+        std::string deep = "{\"objects\": [{\"components\": [{\"type\": \"SceneFileSample\", \"fields\": {\"Levels\": " +
+                           std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']') +
+                           "}}]}]}";
+        std::string err = loadError(deep);
+        EXPECT_EQ(err.rfind("t.json:1: /objects/0/components/0/fields/Levels/0/0/", 0), 0u) << err.substr(0, 200);
+        EXPECT_NE(err.find(": nested deeper than 256 levels"), std::string::npos) << err.substr(0, 200);
+    }
+    // Just inside the limit: read, then refused by the field's codec.
+    std::string ok = "{\"objects\": [{\"components\": [{\"type\": \"SceneFileSample\", \"fields\": {\"Levels\": " +
+                     std::string(200, '[') + std::string(200, ']') + "}}]}]}";
+    EXPECT_NE(loadError(ok).find("expected a string"), std::string::npos);
+}
+
+// A key given twice is found in objects of any size, in time linear in the size.
+TEST(SceneFile, AKeyGivenTwiceIsFoundAmongManyKeys) {
+    auto manyKeys = [](int n, const std::string& last) {
+        std::string s = "{";
+        for (int i = 0; i < n; ++i) s += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+        return s + "\"" + last + "\": 0}";
+    };
+    const int n = 100000;
+    // Inside a comment value, inside a field value, and as material names.
+    EXPECT_EQ(loadError("{\"_big\": " + manyKeys(n, "k99999") + ", \"objects\": []}"),
+              "t.json:1: /_big/k99999: key \"k99999\" given twice");
+    EXPECT_EQ(loadError("{\"_big\": " + manyKeys(n, "fresh") + ", \"objects\": []}"), "");
+    EXPECT_EQ(loadError("{\"objects\": [{\"components\": [{\"type\": \"SceneFileSample\", \"fields\": {\"OnDone\": [" +
+                        manyKeys(n, "k0") + "]}}]}]}"),
+              "t.json:1: /objects/0/components/0/fields/OnDone/0/k0: key \"k0\" given twice");
+    std::string materials = "{\"materials\": {";
+    for (int i = 0; i < n; ++i) materials += "\"m" + std::to_string(i) + "\": {}, ";
+    EXPECT_EQ(loadError(materials + "\"m5\": {}}, \"objects\": []}"), "t.json:1: /materials/m5: key \"m5\" given twice");
 }

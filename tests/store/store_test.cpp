@@ -211,14 +211,21 @@ TEST(ProgressStoreFrames, FailedCommitKeepsChangesAndLogsEachNewFailureOnce) {
     Log::clear();
     std::vector<std::vector<StoreBackend::Change>> commits;
     ProgressStore store(std::make_unique<ScriptedBackend>(
-        &commits, std::vector<std::string>{"disk full", "disk full", "disk full", "locked", "locked"}));
+        &commits, std::vector<std::string>{"Progress store: disk full", "Progress store: disk full",
+                                           "Progress store: disk full", "locked", "locked", "locked"}));
+    std::vector<std::string> alerts;
+    store.setAlert([&](const std::string& line) { alerts.push_back(line); });
+    EXPECT_FALSE(store.notSaving());
     store.writeInt("Coins", 100);
     store.writeInt("Bus2", 1);
     for (int frame = 0; frame < 3; ++frame) store.commitFrame();
-    EXPECT_EQ(store.lastError(), "disk full");
+    EXPECT_EQ(store.lastError(), "Progress store: disk full");
     EXPECT_EQ(errorsContaining("disk full"), 1);
     EXPECT_EQ(store.readInt("Coins"), 100) << "a failed commit must not lose the value in memory";
     EXPECT_EQ(store.pendingWrites(), 2u);
+    EXPECT_TRUE(store.notSaving());
+    EXPECT_EQ(alerts, (std::vector<std::string>{"progress is not being saved (disk full); trying again every frame"}));
+    EXPECT_EQ(store.unsavedSummary(), "'Coins' and 'Bus2'");
 
     // The next frame's writes join the ones still waiting.
     store.writeInt("Coins", 90);
@@ -226,8 +233,13 @@ TEST(ProgressStoreFrames, FailedCommitKeepsChangesAndLogsEachNewFailureOnce) {
     store.commitFrame();
     store.commitFrame();
     EXPECT_EQ(errorsContaining("locked"), 1);
-    store.commitFrame();
+    EXPECT_FALSE(store.saveNow()) << "quitting with writes that failed is not a clean exit";
+    EXPECT_EQ(store.unsavedSummary(), "'Coins', 'Bus2' and 'Level'");
+    EXPECT_TRUE(store.saveNow());
     EXPECT_EQ(store.lastError(), "");
+    EXPECT_FALSE(store.notSaving());
+    EXPECT_EQ(alerts.size(), 3u);
+    EXPECT_EQ(alerts.back(), "progress is being saved again");
     EXPECT_TRUE(Log::has(LogLevel::Info, "Progress store: saving works again"));
     using V = std::optional<StoreValue>;
     EXPECT_EQ(asMap(commits.back()), (std::map<std::string, V>{{"Coins", StoreValue(std::int32_t{90})},
@@ -246,6 +258,11 @@ protected:
 };
 
 TEST_F(StoreFile, ValuesSurviveClosingAndReopening) {
+    auto key = [](int i) {
+        std::string k = "k";
+        k += std::to_string(i);
+        return k;
+    };
     const std::string odd("nul\0inside \xc3\xa9", 13);
     {
         auto store = openClean(path);
@@ -260,9 +277,26 @@ TEST_F(StoreFile, ValuesSurviveClosingAndReopening) {
         store->deleteKey("Gone");
         store->writeString("Flip", "now a string");
         store->commitFrame();
+        // Frames larger than one statement's batch, with deletes among the writes.
+        for (int i = 0; i < 40; ++i) store->writeInt(key(i), i);
+        store->commitFrame();
+        for (int i = 0; i < 40; ++i) {
+            if (i % 3 == 0)
+                store->deleteKey(key(i));
+            else
+                store->writeString(key(i), key(-i));
+        }
+        store->commitFrame();
+        ASSERT_EQ(store->lastError(), "");
         store->writeInt("Unflushed", 5);  // left for the destructor
     }
     auto store = openClean(path);
+    for (int i = 0; i < 40; ++i) {
+        if (i % 3 == 0)
+            EXPECT_FALSE(store->hasKey(key(i))) << i;
+        else
+            EXPECT_EQ(store->readString(key(i)), key(-i)) << i;
+    }
     ASSERT_TRUE(store);
     EXPECT_EQ(store->readInt("Min"), std::numeric_limits<std::int32_t>::min());
     EXPECT_EQ(store->readInt("Max"), std::numeric_limits<std::int32_t>::max());
@@ -274,14 +308,9 @@ TEST_F(StoreFile, ValuesSurviveClosingAndReopening) {
     EXPECT_EQ(store->readInt("Unflushed"), 5);
 }
 
-TEST_F(StoreFile, OnlyCheckpointMovesCommitsIntoTheMainFile) {
+TEST_F(StoreFile, CheckpointFoldsTheLogIntoTheMainFileOnItsOwnThread) {
     auto store = openClean(path);
     ASSERT_TRUE(store);
-    // More frames than SQLite's automatic checkpoint would let pass (1000 pages).
-    for (int i = 1; i <= 1100; ++i) {
-        store->writeInt("Frame", i);
-        store->commitFrame();
-    }
     // A copy of the main file alone shows what has been checkpointed.
     auto checkpointed = [&] {
         std::string copy = dir / "copy.db";
@@ -289,14 +318,40 @@ TEST_F(StoreFile, OnlyCheckpointMovesCommitsIntoTheMainFile) {
         writeBytes(copy, readBytes(path));
         return openClean(copy)->readInt("Frame");
     };
-    EXPECT_EQ(checkpointed(), 0);
+    for (int i = 1; i <= 300; ++i) {
+        store->writeInt("Frame", i);
+        store->commitFrame();
+    }
+    EXPECT_EQ(checkpointed(), 0) << "a commit must not checkpoint";
     store->checkpoint();
-    EXPECT_EQ(checkpointed(), 1100);
-    EXPECT_EQ(fs::file_size(path + "-wal"), 0u) << "checkpoint should give the log's space back";
+    EXPECT_TRUE(store->saveNow());
+    EXPECT_EQ(checkpointed(), 300);
+
+    // Once a checkpoint has copied the log, the next commit starts it again
+    // from its beginning: play with a checkpoint now and then keeps it small.
+    const auto logSize = [&] { return fs::file_size(path + "-wal"); };
+    std::uintmax_t largest = 0;
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 50; ++i) {
+            store->writeInt("Frame", 1000 * round + i);
+            store->writeString("Round", std::string(3000, static_cast<char>('a' + round)));
+            store->commitFrame();
+            ASSERT_EQ(store->lastError(), "");
+        }
+        store->checkpoint();
+        store->saveNow();
+        largest = std::max(largest, logSize());
+    }
+    // The first 300 frames took the log to 1.2 MB, a round takes about 0.6 MB:
+    // twenty rounds in one log would be 12 MB.
+    EXPECT_LT(largest, std::uintmax_t{2} << 20) << "the log was never started again";
+    store->saveNow();
+    EXPECT_EQ(checkpointed(), 19049);
 
     store->writeInt("Frame", 1101);
     store.reset();
     EXPECT_EQ(checkpointed(), 1101) << "closing commits and checkpoints";
+    EXPECT_FALSE(fs::exists(path + "-wal"));
 }
 
 TEST_F(StoreFile, CommitWhileAnotherProgramHoldsTheLockFailsThenRecovers) {
@@ -549,8 +604,9 @@ TEST_F(StoreFile, EmptyFileBecomesAStoreInPlace) {
 }
 
 // Files that may hold good progress but cannot be used right now are left
-// exactly as they are; the game runs on an in-memory store.
-TEST_F(StoreFile, FileThatCannotBeUsedNowIsLeftAloneAndTheStoreIsInMemory) {
+// exactly as they are, and no store is given: the game must not start on
+// an empty one and hide the progress.
+TEST_F(StoreFile, FileThatCannotBeUsedNowIsLeftAloneAndNoStoreIsGiven) {
     struct Case {
         const char* name;
         std::function<void(Sql& other)> hold;  // keeps the file busy while openFile runs
@@ -559,6 +615,10 @@ TEST_F(StoreFile, FileThatCannotBeUsedNowIsLeftAloneAndTheStoreIsInMemory) {
     const Case cases[] = {
         {"locked by another program", [](Sql& o) { o.run("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE"); }, {}},
         {"written by a newer game", {}, [&] { Sql(path).run("PRAGMA user_version = 2"); }},
+        {"a folder where the file should be", {}, [&] {
+             fs::remove(path);
+             fs::create_directories(path);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -568,25 +628,24 @@ TEST_F(StoreFile, FileThatCannotBeUsedNowIsLeftAloneAndTheStoreIsInMemory) {
             store->writeInt("Coins", 6);
         }
         if (c.prepare) c.prepare();
-        const std::string before = readBytes(path);
+        const std::string before = fs::is_regular_file(path) ? readBytes(path) : "";
         Sql other(path);
         if (c.hold) c.hold(other);
 
         auto r = openStoreFile(path);
-        ASSERT_TRUE(r.store);
-        EXPECT_NE(r.problem, "");
+        EXPECT_FALSE(r.store);
+        EXPECT_NE(r.problem.find(path), std::string::npos) << r.problem;
+        EXPECT_NE(r.problem.find("left as it is"), std::string::npos) << r.problem;
         EXPECT_EQ(r.movedTo, "");
-        r.store->writeInt("Coins", 7);
-        r.store->commitFrame();
-        EXPECT_EQ(r.store->lastError(), "");
-        r.store.reset();
-        EXPECT_EQ(readBytes(path), before);
+        if (fs::is_regular_file(path)) {
+            EXPECT_EQ(readBytes(path), before);
+        }
         for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
             EXPECT_EQ(entry.path().string().find(".corrupt-"), std::string::npos) << entry.path();
     }
 }
 
-TEST_F(StoreFile, FolderThatCannotBeCreatedGivesAnInMemoryStore) {
+TEST_F(StoreFile, FolderThatCannotBeCreatedGivesAStoreThatSaysItCannotSave) {
     writeBytes(dir / "nested", "a file where the folder should be");
     auto r = openStoreFile(path);
     ASSERT_TRUE(r.store);
@@ -594,28 +653,199 @@ TEST_F(StoreFile, FolderThatCannotBeCreatedGivesAnInMemoryStore) {
     r.store->writeInt("Coins", 1);
     r.store->commitFrame();
     EXPECT_EQ(r.store->readInt("Coins"), 1);
+    EXPECT_TRUE(r.store->notSaving());
+    EXPECT_FALSE(r.store->saveNow());
     EXPECT_EQ(readBytes(dir / "nested"), "a file where the folder should be");
 }
 
-TEST_F(StoreFile, ReadOnlyFileIsReadButNotWritten) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-    {
-        auto store = openClean(path);
-        store->writeInt("Coins", 8);
+// ---------------------------------------------------------------- one game per store
+
+TEST_F(StoreFile, SecondGameOnTheSameStoreIsRefusedAndTheFirstNamed) {
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        close(ready[0]);
+        close(release[1]);
+        auto r = openStoreFile(path);
+        if (!r.store) _exit(2);
+        r.store->writeInt("Coins", 11);
+        r.store->commitFrame();
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1) _exit(3);
+        if (read(release[0], &c, 1) < 0) _exit(4);  // holds the store until told
+        r.store.reset();
+        _exit(0);
     }
-    chmod(path.c_str(), 0444);
-    const std::string before = readBytes(path);
-    auto r = openStoreFile(path);
-    ASSERT_TRUE(r.store);
-    EXPECT_NE(r.problem.find("read-only"), std::string::npos) << r.problem;
-    EXPECT_EQ(r.movedTo, "");
-    EXPECT_EQ(r.store->readInt("Coins"), 8);
-    r.store->writeInt("Coins", 9);
-    r.store->commitFrame();
-    EXPECT_NE(r.store->lastError(), "");
-    EXPECT_EQ(r.store->readInt("Coins"), 9);
-    r.store.reset();
-    EXPECT_EQ(readBytes(path), before);
+    close(ready[1]);
+    close(release[0]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+
+    auto second = openStoreFile(path);
+    EXPECT_FALSE(second.store);
+    EXPECT_NE(second.problem.find(path + " is in use by another running game (process " + std::to_string(first) + ")"),
+              std::string::npos)
+        << second.problem;
+    // A second one in this process is refused all the same.
+    EXPECT_FALSE(openStoreFile(path).store);
+
+    close(release[1]);
+    int status = 0;
+    waitpid(first, &status, 0);
+    close(ready[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    auto after = openClean(path);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->readInt("Coins"), 11);
+    EXPECT_FALSE(openStoreFile(path).store) << "the store holds the lock while it is open";
+    after.reset();
+    EXPECT_TRUE(openClean(path)) << "closing the store lets the next game in";
+}
+
+// ---------------------------------------------------------------- permissions
+
+// Runs `check` in a child process that permissions bind (root's are dropped
+// to "nobody"), in a folder it owns; returns the failures it reports.
+std::string asPlainUser(const fs::path& folder, const std::function<void(std::vector<std::string>& failures)>& check) {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    pid_t child = fork();
+    if (child < 0) return "fork failed";
+    if (child == 0) {
+        close(fds[0]);
+        std::vector<std::string> failures;
+        if (geteuid() == 0 && (chown(folder.c_str(), 65534, 65534) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            failures.push_back("could not become an unprivileged user");
+        else
+            check(failures);
+        std::string text;
+        for (const auto& f : failures) text += f + "\n";
+        if (write(fds[1], text.data(), text.size()) < 0) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status)) text += "the child died, status " + std::to_string(status);
+    return text;
+}
+
+TEST(StorePermissions, OnlyAReadableFileThatIsNotAStoreIsMovedAside) {
+    TempDir dir;
+    chmod(dir.path().c_str(), 0777);
+    const fs::path folder = dir.path() / "busgame";
+    fs::create_directories(folder);
+    const std::string path = (folder / "progress.db").string();
+    const std::string report = asPlainUser(folder, [&](std::vector<std::string>& failures) {
+        auto expect = [&](bool ok, const std::string& what) {
+            if (!ok) failures.push_back(what);
+        };
+        auto noCopies = [&] {
+            for (const auto& e : fs::directory_iterator(folder))
+                if (e.path().string().find(".corrupt-") != std::string::npos) return false;
+            return true;
+        };
+        {
+            auto r = openStoreFile(path);
+            if (!r.store) return failures.push_back("could not create the store: " + r.problem);
+            r.store->writeInt("Coins", 3550);
+        }
+        const std::string good = readBytes(path);
+
+        // Unreadable: left alone, and the game does not start.
+        chmod(path.c_str(), 0);
+        auto unreadable = openStoreFile(path);
+        expect(!unreadable.store, "an unreadable store gave a store");
+        expect(unreadable.problem.find("Permission denied") != std::string::npos &&
+                   unreadable.problem.find("left as it is") != std::string::npos,
+               "unreadable: " + unreadable.problem);
+        chmod(path.c_str(), 0644);
+        expect(readBytes(path) == good && noCopies(), "an unreadable store was touched");
+
+        // Readable, not writable: read, and every save fails and says so.
+        auto readOnlyRun = [&](const std::string& what, const std::string& why) {
+            auto r = openStoreFile(path);
+            if (!r.store) return failures.push_back(what + ": no store: " + r.problem);
+            expect(r.problem.find(why) != std::string::npos, what + ": " + r.problem);
+            expect(r.store->readInt("Coins") == 3550, what + ": the values were not read");
+            r.store->writeInt("Coins", 1);
+            r.store->commitFrame();
+            expect(r.store->notSaving(), what + ": a failed save is not shown");
+            expect(!r.store->saveNow(), what + ": saveNow reports success");
+            r.store.reset();
+            expect(readBytes(path) == good && noCopies(), what + ": the file was touched");
+        };
+        chmod(path.c_str(), 0444);
+        readOnlyRun("read-only file", "the file is read-only");
+        chmod(path.c_str(), 0644);
+        fs::remove(path + ".lock");
+        chmod(folder.c_str(), 0555);
+        readOnlyRun("read-only folder", "its folder is read-only");
+
+        // A log left by a game that died, which cannot be written: its frame
+        // is read, and the game says it cannot save.
+        chmod(folder.c_str(), 0755);
+        expect(!fs::exists(path + "-shm"), "a read-only run left a shared-memory file");
+        {
+            pid_t died = fork();
+            if (died == 0) {
+                auto r = openStoreFile(path);
+                if (!r.store) _exit(2);
+                r.store->writeInt("Coins", 4000);
+                r.store->commitFrame();
+                _exit(r.store->lastError().empty() ? 0 : 3);  // no close: the log stays
+            }
+            int status = 0;
+            waitpid(died, &status, 0);
+            expect(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the dying game failed: " + std::to_string(status));
+        }
+        const std::string log = readBytes(path + "-wal");
+        for (const char* protect : {"-wal", "-shm"}) {
+            chmod((path + protect).c_str(), 0444);
+            const std::string what = std::string("read-only ") + protect + " file";
+            auto r = openStoreFile(path);
+            if (!r.store) {
+                failures.push_back(what + ": no store: " + r.problem);
+                continue;
+            }
+            expect(r.problem.find("will not be saved") != std::string::npos, what + ": " + r.problem);
+            expect(r.store->readInt("Coins") == 4000, what + ": the log's frame was not read");
+            r.store->writeInt("Coins", 5);
+            r.store->commitFrame();
+            expect(r.store->notSaving() && !r.store->saveNow(), what + ": a save that cannot land is not reported");
+            r.store.reset();
+            expect(readBytes(path + "-wal") == log, what + ": the log was changed");
+            chmod((path + protect).c_str(), 0644);
+        }
+        {
+            auto r = openStoreFile(path);
+            expect(r.store && r.problem.empty() && r.store->readInt("Coins") == 4000, "writable again: " + r.problem);
+        }
+
+        // Not a store, in a folder where it cannot be moved: left as it is.
+        chmod(folder.c_str(), 0755);
+        writeBytes(path, "not a store at all, but somebody's text");
+        chmod(folder.c_str(), 0555);
+        auto foreign = openStoreFile(path);
+        expect(foreign.store && foreign.movedTo.empty(), "foreign file in a read-only folder: " + foreign.problem);
+        expect(foreign.problem.find("not a usable progress store") != std::string::npos,
+               "foreign: " + foreign.problem);
+        if (foreign.store) {
+            foreign.store->writeInt("Coins", 1);
+            foreign.store->commitFrame();
+            expect(foreign.store->notSaving(), "foreign: a failed save is not shown");
+        }
+        expect(readBytes(path) == "not a store at all, but somebody's text", "the foreign file was changed");
+        chmod(folder.c_str(), 0755);
+    });
+    EXPECT_EQ(report, "");
 }
 
 // ---------------------------------------------------------------- location

@@ -1415,7 +1415,8 @@ def dress_environment(b, theme, segs, themed, ground_under=False, n_trees=36):
 
 def dress_particles(b):
     """The looks of the effects: falling snow, the win burst, coins, the blast."""
-    looks = {"Environment/Snow": dict(color=[1, 1, 1, 0.9], size=0.12, rate=400, speed=-2.5, lifetime=12),
+    looks = {"Environment/Snow": dict(color=[1, 1, 1, 0.9], size=0.12, rate=400, speed=-2.5, lifetime=12,
+                                      areaRadius=40, aroundCamera=True),
              "Canvas/SuccessFx": dict(color=[1.0, 0.85, 0.2, 1], size=0.35, rate=80, speed=4, lifetime=1.5),
              "Canvas/GetCoins": dict(color=[1.0, 0.80, 0.1, 1], size=0.3, rate=40, speed=3, lifetime=1.0),
              "Templates/Blast": dict(color=[1.0, 0.45, 0.1, 1], size=0.8, rate=200, speed=6, lifetime=1.2)}
@@ -1451,10 +1452,16 @@ def dress_player_bus(b, bus, lamps, night):
             if group in ("Left", "Right"):
                 M.lamp_glow(b, lamp, looks[group], [0.3, 0.2, 0.3])
                 b.s.set_pose(lamp + "/Glow", pos=[0, 0.3, out])
+                # Indicators blink about one and a half times a second, lens and light together.
+                b.s.set_fields(lamp + "/Glow", "MeshRenderer", blinkHz=1.5)
+                b.s.set_fields(lamp, "Light", blinkHz=1.5)
             else:
                 M.lamp_glow(b, lamp, looks[group], [0.3, 0.22, 0.06])
                 b.s.set_pose(lamp + "/Glow", pos=[0.2 if lamp.endswith("L") else -0.2,
                                                   0.0 if group == "Brake" else -0.35, out])
+    # The bus lights its own lamps when braking, reversing or with all indicators on, whatever drives it.
+    b.s.set_fields(bus, "VehicleController", brakeLamps=lamps["Brake"], reverseLamps=lamps["Reverse"],
+                   indicatorLamps=lamps["Left"] + lamps["Right"])
     if night:
         M.headlights(b, bus)
 
