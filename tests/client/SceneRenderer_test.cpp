@@ -360,6 +360,24 @@ TEST_F(RenderWorld, EffectsOnTheUiBurstInTheMiddleOfTheView) {
     EXPECT_GT(c.g, c.r * 2);
 }
 
+TEST_F(RenderWorld, BlinkingLampsShowInTheFirstHalfOfEachPeriod) {
+    scene([](eng::Engine& e) {
+        atmosphere(e, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1});
+        eng::Node* lamp = mesh(e, "box", {0, 0, 0}, {2, 2, 2}, material(e, "amber", {0, 0, 0, 1}, {1, 0.6f, 0, 1}));
+        lamp->get<eng::MeshRenderer>()->blinkHz = 1.5f;
+        camera(e, {0, 0, -6}, {0, 0, 0});
+    });
+    auto phase = [&] {
+        double p = e.time().realTime * 1.5;
+        return p - std::floor(p);
+    };
+    auto lit = [&] { return picture().mean(0.45f, 0.45f, 0.55f, 0.55f).r > 200; };
+    for (int i = 0; i < 200 && !(phase() > 0.1 && phase() < 0.4); ++i) e.step(1.0 / 60);
+    EXPECT_TRUE(lit()) << "phase " << phase();
+    for (int i = 0; i < 200 && !(phase() > 0.6 && phase() < 0.9); ++i) e.step(1.0 / 60);
+    EXPECT_FALSE(lit()) << "phase " << phase();
+}
+
 TEST_F(RenderWorld, ResolutionScaleStillFillsTheTarget) {
     scene([](eng::Engine& e) {
         atmosphere(e, {0.1f, 0.2f, 0.8f, 1}, {0.1f, 0.2f, 0.8f, 1}, {1, 1, 1, 1});

@@ -237,6 +237,7 @@ struct SceneRenderer::Impl {
     std::unordered_map<const eng::Particles*, Emitter> emitters;
     std::uint64_t frameNo = 0;
     double lastRealTime = -1;
+    double realTime = 0;  // the engine's real time of the frame being drawn
 
     // what the walk finds
     const eng::Camera* camFirst = nullptr;
@@ -480,7 +481,15 @@ GLuint SceneRenderer::Impl::textureFor(const eng::Texture* t) {
     return tex;
 }
 
+// Blinking lamps show in the first half of each period of real time.
+static bool blinkOn(float hz, double realTime) {
+    if (hz <= 0) return true;
+    double phase = realTime * hz;
+    return phase - std::floor(phase) < 0.5;
+}
+
 void SceneRenderer::Impl::collectMesh(const eng::MeshRenderer& mr, const glm::mat4& world) {
+    if (!blinkOn(mr.blinkHz, realTime)) return;
     Shape shape = shapeByName(mr.mesh);
     // A flat size (a plane of height 0) would leave no normal to light.
     auto side = [](float v) { return std::fabs(v) < 1e-3f ? (v < 0 ? -1e-3f : 1e-3f) : v; };
@@ -549,6 +558,7 @@ void SceneRenderer::Impl::collectMesh(const eng::MeshRenderer& mr, const glm::ma
 }
 
 void SceneRenderer::Impl::collectLight(const eng::Light& l, const glm::mat4& world) {
+    if (!blinkOn(l.blinkHz, realTime)) return;
     glm::vec3 color = rgb(l.color) * l.intensity;
     glm::vec3 fwd = glm::normalize(glm::vec3(world[2]));
     if (l.kind == eng::Light::Directional) {
@@ -743,9 +753,9 @@ void SceneRenderer::Impl::updateParticles(eng::Engine& e) {
         }
         em.parts.erase(std::remove_if(em.parts.begin(), em.parts.end(), [](const Particle& q) { return q.age >= q.life; }),
                        em.parts.end());
-        // Falling particles are weather (snow): they start anywhere over the
-        // ground around the camera at the emitter's height.
-        const bool weather = p.speed < 0;
+        // Weather (snow) starts anywhere over an area round the emitter or the
+        // camera, at the emitter's height.
+        const bool weather = p.areaRadius > 0;
         const int cap = weather ? kMaxWeatherParticles : kMaxParticlesPerEmitter;
         if (p.playing && p.rate > 0) {
             em.pending += p.rate * dt;
@@ -755,7 +765,11 @@ void SceneRenderer::Impl::updateParticles(eng::Engine& e) {
                 glm::vec3 v(std::cos(a) * spread * rnd(), p.speed * (0.7f + 0.6f * rnd()), std::sin(a) * spread * rnd());
                 float life = std::max(0.05f, p.lifetime) * (0.7f + 0.6f * rnd());
                 glm::vec3 from = s.pos;
-                if (weather) from = glm::vec3(camPos.x + (rnd() - 0.5f) * 80.0f, s.pos.y, camPos.z + (rnd() - 0.5f) * 80.0f);
+                if (weather) {
+                    glm::vec3 c = p.aroundCamera ? camPos : s.pos;
+                    float r = p.areaRadius * std::sqrt(rnd()), t = rnd() * 6.2831853f;
+                    from = glm::vec3(c.x + r * std::cos(t), s.pos.y, c.z + r * std::sin(t));
+                }
                 em.parts.push_back({from, v, rnd() * dt, life});
             }
             em.pending = std::min(em.pending, 1.0f);
@@ -840,6 +854,7 @@ void SceneRenderer::Impl::draw(eng::Engine& e, int width, int height, const Rend
     frustumPlanes(viewProj, planes);
 
     // ---- collect ----
+    realTime = e.time().realTime;
     instances.clear();
     casters.clear();
     opaque.clear();
