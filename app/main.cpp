@@ -209,9 +209,10 @@ int main(int argc, char** argv) {
         wo.width = windowW;
         wo.height = windowH;
 #ifdef BUSGAME_WITH_AUDIO
-        // Interactive play is heard; runs of frames, screenshots and benchmarks stay silent.
+        // Interactive play is heard; scripts, runs of frames, screenshots and benchmarks stay silent
+        // unless --sound asks for it.
         client::audio::AudioOutput windowSound;
-        if ((frames < 0 && benchmarkFrames < 0 && screenshots.empty()) || sound) {
+        if ((frames < 0 && benchmarkFrames < 0 && screenshots.empty() && script.empty()) || sound) {
             std::string why;
             if (windowSound.open(why))
                 wo.afterStep = [&windowSound](eng::Engine& e) { windowSound.update(e); };
