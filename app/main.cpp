@@ -20,6 +20,7 @@
 #include "progress/GameSettings.h"
 #include "progress/SceneList.h"
 #ifdef BUSGAME_WITH_AUDIO
+#include "client/audio/audio_output.h"
 #include "client/audio/sound_along.h"
 #endif
 #ifdef BUSGAME_HAS_CLIENT
@@ -175,14 +176,6 @@ int main(int argc, char** argv) {
         opened.store->setAlert([](const std::string& line) { std::fprintf(stderr, "busgame: %s\n", line.c_str()); });
         engine.setStore(std::move(opened.store));
     }
-#ifdef BUSGAME_WITH_AUDIO
-    client::audio::SoundAlong soundAlong;
-    std::string soundError;
-    if (sound && !soundAlong.attach(engine, soundError))
-        std::fprintf(stderr, "busgame: no sound: %s\n", soundError.c_str());
-#else
-    if (sound) std::fprintf(stderr, "busgame: this build has no sound\n");
-#endif
     // At exit: progress that could not be saved is a failure, whatever else went well.
     auto saved = [&engine] {
         if (engine.store().saveNow()) return true;
@@ -215,6 +208,18 @@ int main(int argc, char** argv) {
         wo.scene = startScene;
         wo.width = windowW;
         wo.height = windowH;
+#ifdef BUSGAME_WITH_AUDIO
+        // Interactive play is heard; scripts, runs of frames, screenshots and benchmarks stay silent
+        // unless --sound asks for it.
+        client::audio::AudioOutput windowSound;
+        if ((frames < 0 && benchmarkFrames < 0 && screenshots.empty() && script.empty()) || sound) {
+            std::string why;
+            if (windowSound.open(why))
+                wo.afterStep = [&windowSound](eng::Engine& e) { windowSound.update(e); };
+            else
+                eng::Log::warning("No sound: " + why);
+        }
+#endif
         int rc = client::runWindow(engine, wo);
         if (rc != client::kNoWindow) {
             recorder.finish();
@@ -226,6 +231,15 @@ int main(int argc, char** argv) {
 #else
     if (wantWindow && (window || !screenshots.empty() || benchmarkFrames >= 0))
         std::fprintf(stderr, "busgame: this build has no window client (SDL2 or OpenGL was missing); running headless\n");
+#endif
+    // Headless, sound only when asked for: frames are then held to real time.
+#ifdef BUSGAME_WITH_AUDIO
+    client::audio::SoundAlong soundAlong;
+    std::string soundError;
+    if (sound && !soundAlong.attach(engine, soundError))
+        std::fprintf(stderr, "busgame: no sound: %s\n", soundError.c_str());
+#else
+    if (sound) std::fprintf(stderr, "busgame: this build has no sound\n");
 #endif
     if (frames < 0 && script.empty()) demo = true;
     if (demo) script = content + "/demo.play";

@@ -668,7 +668,7 @@ int runWindow(eng::Engine& engine, const WindowOptions& o) {
         if (o.frameDuration > 0 || bench || ran == 0) dt = o.frameDuration > 0 ? o.frameDuration : 1.0 / 60.0;
         dt = std::clamp(dt, 0.0, 0.1);
         engine.step(dt);
-        // audio.update(engine) goes here: after the step, once per frame.
+        if (o.afterStep) o.afterStep(engine);  // the sound: right after the step, once per frame
         ++ran;
         client.noteFrame(msSince(frameStart));
         const FrameTimes& t = client.times();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,8 @@ struct WindowOptions {
     std::string scene;                                           // open this scene instead of the first one
     int width = 1280, height = 720;
     std::string settingsFile;  // graphics settings; empty: the default place
+    // Called once per frame right after the engine's step (the sound's update).
+    std::function<void(eng::Engine&)> afterStep;
 };
 
 // runWindow's result when no window could be opened (no display, no OpenGL):
