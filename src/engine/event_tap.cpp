@@ -10,6 +10,19 @@ int gUiDepth = 0;
 }  // namespace
 
 EventTap* eventTap() { return gTap; }
+
+std::string scriptWord(const std::string& text) {
+    std::string q = "\"";
+    for (char c : text) {
+        if (c == '\n') {
+            q += "\\n";
+            continue;
+        }
+        if (c == '"' || c == '\\') q += '\\';
+        q += c;
+    }
+    return q + "\"";
+}
 void setEventTap(EventTap* tap) { gTap = tap; }
 
 bool driverEvent() {

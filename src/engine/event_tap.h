@@ -34,6 +34,10 @@ public:
     virtual void frame(double realSeconds) = 0;
 };
 
+// `text` as one double-quoted word of a playtest line (quotes, backslashes and
+// line breaks escaped), for the lines a tap is given.
+std::string scriptWord(const std::string& text);
+
 // The installed tap, or null. Events raised by game code while a frame runs are
 // not the driver's: sources report only while `driverEvent()` holds.
 EventTap* eventTap();

@@ -170,21 +170,6 @@ void RewardedAd::finishShow(const MobileAds::ShowOutcome& o) {
 
 // ---- the network ----
 
-namespace {
-// A message as one double-quoted playtest word.
-std::string quoteWord(const std::string& s) {
-    std::string q = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') q += '\\';
-        if (c == '\n') {
-            q += "\\n";
-            continue;
-        }
-        q += c;
-    }
-    return q + "\"";
-}
-}  // namespace
 
 MobileAds::LoadOutcome MobileAds::takeLoad() {
     LoadOutcome o = defaultLoad;
@@ -196,7 +181,7 @@ MobileAds::LoadOutcome MobileAds::takeLoad() {
     }
     o.frames = std::max(o.frames, 1);
     if (EventTap* tap = eventTap()) {
-        std::string line = o.error.empty() ? "rewarded load-ok" : "rewarded fail-load " + quoteWord(o.error);
+        std::string line = o.error.empty() ? "rewarded load-ok" : "rewarded fail-load " + scriptWord(o.error);
         tap->outcome(o.frames == 1 ? line : line + " frames " + std::to_string(o.frames));
     }
     return o;
@@ -218,7 +203,7 @@ MobileAds::ShowOutcome MobileAds::takeShow() {
 std::string MobileAds::outcomeLine(const ShowOutcome& o) {
     char amount[40];
     std::snprintf(amount, sizeof amount, "%.17g", o.rewardAmount);
-    std::string line = !o.error.empty() ? "rewarded fail-show " + quoteWord(o.error)
+    std::string line = !o.error.empty() ? "rewarded fail-show " + scriptWord(o.error)
                        : o.closedEarly  ? std::string("rewarded closed")
                                         : std::string("rewarded earn ") + amount;
     return o.frames == 1 ? line : line + " frames " + std::to_string(o.frames);

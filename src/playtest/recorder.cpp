@@ -15,19 +15,6 @@ namespace eng {
 
 namespace {
 
-std::string quote(const std::string& s) {
-    std::string q = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') q += '\\';
-        if (c == '\n') {
-            q += "\\n";
-            continue;
-        }
-        q += c;
-    }
-    return q + "\"";
-}
-
 std::string num(double v) {
     char b[40];
     std::snprintf(b, sizeof b, "%.17g", v);
@@ -70,9 +57,9 @@ bool SessionRecorder::start(Engine& e, const std::string& path, std::string& err
     write("clock follow-frames");
     for (const auto& [key, value] : e.store().values()) {
         if (const auto* i = std::get_if<std::int32_t>(&value))
-            write("set key " + quote(key) + " = " + std::to_string(*i));
+            write("set key " + scriptWord(key) + " = " + std::to_string(*i));
         else
-            write("set key " + quote(key) + " = " + quote(std::get<std::string>(value)));
+            write("set key " + scriptWord(key) + " = " + scriptWord(std::get<std::string>(value)));
     }
     held_ = "session start";  // outcomes taken while the first scene opens go before it
     setEventTap(this);
@@ -92,12 +79,12 @@ void SessionRecorder::finish() {
         }
     drain();
     write("# what the session ended with");
-    write("expect scene " + quote(engine_->sceneName()));
+    write("expect scene " + scriptWord(engine_->sceneName()));
     for (const auto& [key, value] : engine_->store().values()) {
         if (const auto* i = std::get_if<std::int32_t>(&value))
-            write("expect key " + quote(key) + " = " + std::to_string(*i));
+            write("expect key " + scriptWord(key) + " = " + std::to_string(*i));
         else
-            write("expect key " + quote(key) + " = " + quote(std::get<std::string>(value)));
+            write("expect key " + scriptWord(key) + " = " + scriptWord(std::get<std::string>(value)));
     }
     std::fclose(file_);
     file_ = nullptr;
@@ -203,7 +190,7 @@ void SessionRecorder::touches(const std::vector<Touch>& fingers) {
 }
 
 void SessionRecorder::ui(const char* what, Node& n, Vec2 value) {
-    std::string line = std::string("ui ") + what + " " + quote(nodePath(n));
+    std::string line = std::string("ui ") + what + " " + scriptWord(nodePath(n));
     if (std::strcmp(what, "drag") == 0) line += " " + num(value.x) + " " + num(value.y);
     if (std::strcmp(what, "slider") == 0) line += " " + num(value.x);
     if (std::strcmp(what, "toggle") == 0) line += value.x != 0 ? " on" : " off";
