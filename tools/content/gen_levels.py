@@ -504,16 +504,18 @@ def ggo_ui(b, older, parking, next_op, end_cam=None):
     if older:
         b.node(page1)
     reward_rows(b, page1, ["LevelReward", "BonusReward", "TotalReward"] + ([] if parking else ["Coins"]),
-                top=150 if older else 200)
+                top=130 if older else 200)
     nxt = [call(GGO, next_op)]
     if older:
         b.node(page1 + "/Stars")
         stars = [b.node(f"{page1}/Stars/Star{k}", pos=[-120 + 120 * k, 200, 0]) for k in range(3)]
-        for s in stars:
+        for k, s in enumerate(stars):
+            # Sized, or a star would take the whole panel's rectangle.
+            b.comp(s, "UiRect", anchoredPosition=[-120 + 120 * k, 200], size=[100, 100])
             b.comp(s, "UiImage", sprite="ui/star")
         b.comp(page1 + "/Stars", "starFxController", starFX=stars, ea=3, delay=0.4, currentDelay=0.8)
         b.button(page1 + "/Continue", "Continue", [call("PlayUi:playuiController", "LvlCompleteProceedNext")],
-                 at=(0, -250))
+                 at=(0, -140))  # above the free-view button
         page2 = b.node(p + "/Page2", shown=False)
         b.button(page2 + "/Next", "Next", nxt, at=(0, 150))
         b.button(page2 + "/Restart", "Restart", [restart], at=(0, 30))
@@ -542,7 +544,13 @@ def ggo_ui(b, older, parking, next_op, end_cam=None):
 
     if older:
         how = panel(b, "Canvas/HowToPlay", "How to play", shown=True)
-        b.button(how + "/Ok", "Play", [call("PlayUi:playuiController", "CloseGameObject", obj_arg(how))])
+        b.ui(how + "/Steer", text="Steer with the wheel buttons at the bottom left.", size=(760, 60), at=(0, 170))
+        b.ui(how + "/Pedals", text="Go, Brake and R (reverse) are at the bottom right.", size=(760, 60),
+             at=(0, 100))
+        b.ui(how + "/Goal", text="Follow the arrows and don't crash more than three times.", size=(760, 60),
+             at=(0, 30))
+        b.button(how + "/Ok", "Play", [call("PlayUi:playuiController", "CloseGameObject", obj_arg(how))],
+                 at=(0, -150))
         q = panel(b, "Canvas/QuitPanel", "Quit the game?")
         b.button(q + "/Yes", "Yes", [call("QuitPrompt:QuitScript", "YesClick")], at=(-190, 0), size=(300, 100))
         b.button(q + "/No", "No", [call("QuitPrompt:QuitScript", "NoClick")], at=(190, 0), size=(300, 100))
