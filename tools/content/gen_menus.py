@@ -380,7 +380,8 @@ def level_screens(b):
         b.ui(e + "/Number", text=str(n), size=(130, 60), at=(0, -12), font=36)
     b.comp(cp, "LevelHandlerLock", **handler)
     for k in range(3):
-        b.image(f"{ls}/PageIcons/Page{k}", "ui/page_off", size=(30, 30), at=(-50 + 50 * k, -400))
+        # 100 × 100 is the sprites' own size, which the strip gives them when it marks the page.
+        b.image(f"{ls}/PageIcons/Page{k}", "ui/page_off", size=(100, 100), at=(-110 + 110 * k, -400))
     b.button(ls + "/Prev", "<", [], at=(-880, 0), size=(110, 180))
     b.button(ls + "/Next", ">", [], at=(880, 0), size=(110, 180))
     b.comp(strip, "LevelsScrollSnapRect", startingPage=0, fastSwipeThresholdTime=0.3, fastSwipeThresholdDistance=100,
@@ -652,7 +653,7 @@ def build_test_menus(out):
             ("RemoteSettings", ADS, "LoadRemoteSettingParameters", ()),
             ("LoadingMain", ADS, "LoadingMain", ()),
             ("AdsInitLoading", "AdsInit:Adsintialization", "Loading", ()))):
-        b.button(f"{p}/{name}", name, [call(target, op, *args)], at=(0, 320 - 80 * k), size=(420, 70))
+        b.button(f"{p}/{name}", name, [call(target, op, *args)], at=(-140 + 280 * (k % 2), 270 - 110 * (k // 2)), size=(260, 96))
     # A counting bar stopped short of full: it shows 99% and loads nothing.
     bar = b.panel("Canvas/LoadingTest", "Loading bar test", shown=True, size=(600, 200), at=(-600, -350))
     b.ui(bar + "/Bar", size=(500, 30), at=(0, -10))
