@@ -414,12 +414,12 @@ def shop(b):
 
 def extras(b):
     ex = b.panel("Canvas/Extras", "Extras", size=(1200, 900))
-    b.button(ex + "/OlderMenu", "Classic Menu", [show(ex + "/OlderMenuLoading")], at=(0, 250), size=(420, 90))
-    b.button(ex + "/TestScene", "TEST SCENE", [show(ex + "/TestSceneLoading")], at=(0, 140), size=(420, 90))
-    b.button(ex + "/News", "News", [call(MENU, "OpenUrl", NEWS_LINK)], at=(0, 30), size=(420, 90))
-    b.button(ex + "/OurGames", "Our Other Games", [show(ex + "/Promo")], at=(0, -80), size=(420, 90))
-    b.button(ex + "/QuitDemo", "Quit Demo", [call(ex + "/QuitDemo:closedemo", "CloseDemo")], at=(0, -190),
-             size=(420, 90))
+    b.button(ex + "/OlderMenu", "Classic Menu", [show(ex + "/OlderMenuLoading")], at=(0, 265), size=(420, 100))
+    b.button(ex + "/TestScene", "TEST SCENE", [show(ex + "/TestSceneLoading")], at=(0, 150), size=(420, 100))
+    b.button(ex + "/News", "News", [call(MENU, "OpenUrl", NEWS_LINK)], at=(0, 35), size=(420, 100))
+    b.button(ex + "/OurGames", "Our Other Games", [show(ex + "/Promo")], at=(0, -80), size=(420, 100))
+    b.button(ex + "/QuitDemo", "Quit Demo", [call(ex + "/QuitDemo:closedemo", "CloseDemo")], at=(0, -195),
+             size=(420, 100))
     b.comp(ex + "/QuitDemo", "closedemo")
     b.button(ex + "/Back", "Back", [hide(ex)], at=(0, -320))
     loading_bar(b, ex + "/OlderMenuLoading", POS_OLD_MENU, "Loading the classic menu")
