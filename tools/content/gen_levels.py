@@ -377,7 +377,8 @@ def narrator(b):
 
 
 def coin_popup(b):
-    b.ui("Canvas/CoinsText", text="+ coins", shown=False, at=(0, 120))
+    b.ui("Canvas/CoinsText", text="+ coins", shown=False, size=(500, 80), at=(0, 120))
+    b.s.set_fields("Canvas/CoinsText", "UiText", fontSize=44)
     b.ui("Canvas/GetCoins", shown=False, at=(0, 60))
     b.comp("Canvas/GetCoins", "Particles")
 
@@ -482,8 +483,10 @@ def ggo_ui(b, older, parking, next_op, end_cam=None):
     b.self_hiding(mission, 5)
     b.button(mission + "/Ok", "OK", [call(mission + ":FadeEnableFalse", "thisEnablefalse")], at=(0, -90),
              size=(220, 100))
-    b.ui("Canvas/ParkedBanner", text="Parked!", shown=False, at=(0, 150))
-    b.ui("Canvas/MissionFailed", text="Mission Failed", shown=False, at=(0, 150))
+    b.ui("Canvas/ParkedBanner", text="Parked!", shown=False, size=(700, 110), at=(0, 150))
+    b.s.set_fields("Canvas/ParkedBanner", "UiText", fontSize=64)
+    b.ui("Canvas/MissionFailed", text="Mission Failed", shown=False, size=(700, 110), at=(0, 150))
+    b.s.set_fields("Canvas/MissionFailed", "UiText", fontSize=64)
     b.node("Canvas/SuccessFx", shown=False)
     b.comp("Canvas/SuccessFx", "Particles")
 
@@ -1060,8 +1063,9 @@ def career_overlays(b):
     b.comp("Canvas/ParkingGauge", "UiImage", sprite="ui/gauge", fillAmount=0)
     b.ui("Canvas/Flash", shown=False, size=(1920, 1080))
     b.comp("Canvas/Flash", "UiImage", sprite="ui/flash", color=[1, 1, 1, 0.4])
-    b.ui("Canvas/WaitSign", text="Wait for the gate", shown=False)
-    b.ui("Canvas/WaitTraffic", text="Wait, traffic crossing", shown=False)
+    for n, t in (("WaitSign", "Wait for the gate"), ("WaitTraffic", "Wait, traffic crossing")):
+        b.ui("Canvas/" + n, text=t, shown=False, size=(800, 80), at=(0, 250))
+        b.s.set_fields("Canvas/" + n, "UiText", fontSize=44)
     b.self_hiding("Canvas/WaitTraffic", 4)
 
 
