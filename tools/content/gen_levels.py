@@ -483,9 +483,9 @@ def ggo_ui(b, older, parking, next_op, end_cam=None):
     b.self_hiding(mission, 5)
     b.button(mission + "/Ok", "OK", [call(mission + ":FadeEnableFalse", "thisEnablefalse")], at=(0, -90),
              size=(220, 100))
-    b.ui("Canvas/ParkedBanner", text="Parked!", shown=False, size=(700, 110), at=(0, 150))
+    b.ui("Canvas/ParkedBanner", text="Parked!", shown=False, size=(700, 110), at=(0, 300))  # above the bus
     b.s.set_fields("Canvas/ParkedBanner", "UiText", fontSize=64)
-    b.ui("Canvas/MissionFailed", text="Mission Failed", shown=False, size=(700, 110), at=(0, 150))
+    b.ui("Canvas/MissionFailed", text="Mission Failed", shown=False, size=(700, 110), at=(0, 300))  # above the bus
     b.s.set_fields("Canvas/MissionFailed", "UiText", fontSize=64)
     b.node("Canvas/SuccessFx", shown=False)
     b.comp("Canvas/SuccessFx", "Particles")
