@@ -653,7 +653,8 @@ def build_test_menus(out):
             ("RemoteSettings", ADS, "LoadRemoteSettingParameters", ()),
             ("LoadingMain", ADS, "LoadingMain", ()),
             ("AdsInitLoading", "AdsInit:Adsintialization", "Loading", ()))):
-        b.button(f"{p}/{name}", name, [call(target, op, *args)], at=(-140 + 280 * (k % 2), 270 - 110 * (k // 2)), size=(260, 96))
+        b.button(f"{p}/{name}", name, [call(target, op, *args)], at=(-140 + 280 * (k % 2), 270 - 110 * (k // 2)),
+                 size=(260, 96))
     # A counting bar stopped short of full: it shows 99% and loads nothing.
     bar = b.panel("Canvas/LoadingTest", "Loading bar test", shown=True, size=(600, 200), at=(-600, -350))
     b.ui(bar + "/Bar", size=(500, 30), at=(0, -10))
