@@ -124,7 +124,7 @@ void busIcon(UiPainter& p, const Rect& r, Color paint) {
 
 // Icons for buttons, by the button's name: drawn beside its label, or in
 // place of a label that is only a symbol ("||", "<").
-enum class Icon { None, Pause, Home, Restart, Next, Play, Pedal, Brake, WheelLeft, WheelRight };
+enum class Icon { None, Pause, Home, Restart, Next, Prev, Play, Pedal, Brake, WheelLeft, WheelRight };
 
 Icon iconFor(const std::string& name) {
     auto is = [&](const char* w) { return name.find(w) != std::string::npos; };
@@ -132,6 +132,7 @@ Icon iconFor(const std::string& name) {
     if (is("Home")) return Icon::Home;
     if (is("Restart") || is("Retry")) return Icon::Restart;
     if (is("Next")) return Icon::Next;
+    if (is("Prev")) return Icon::Prev;
     if (is("Resume") || name == "Play") return Icon::Play;
     if (is("Accelerator")) return Icon::Pedal;
     if (is("Brake")) return Icon::Brake;
@@ -161,6 +162,10 @@ void paintIcon(UiPainter& p, Icon icon, const Rect& box, Color c) {
         case Icon::Next:
             p.triangle({q.x + w * 0.1f, q.y + w * 0.1f}, {q.x + w * 0.7f, q.cy()}, {q.x + w * 0.1f, q.y + w * 0.9f}, c);
             p.roundRect({q.x + w * 0.72f, q.y + w * 0.1f, w * 0.16f, w * 0.8f}, w * 0.04f, c);
+            break;
+        case Icon::Prev:  // "next", mirrored
+            p.triangle({q.x + w * 0.9f, q.y + w * 0.1f}, {q.x + w * 0.3f, q.cy()}, {q.x + w * 0.9f, q.y + w * 0.9f}, c);
+            p.roundRect({q.x + w * 0.12f, q.y + w * 0.1f, w * 0.16f, w * 0.8f}, w * 0.04f, c);
             break;
         case Icon::Play:
             play(p, box, c);
@@ -333,7 +338,7 @@ bool paintSprite(UiPainter& p, const std::string& name, const Rect& r, Color tin
     }
     if (name == "ui/page_off" || name == "ui/page_on") {
         const bool on = name == "ui/page_on";
-        p.circle(r.cx(), r.cy(), std::min(r.w, r.h) * (on ? 0.36f : 0.3f),
+        p.circle(r.cx(), r.cy(), std::min(r.w, r.h) * (on ? 0.22f : 0.16f),
                  mul(on ? kAccent : Color{1, 1, 1, 0.45f}, tint, alpha));
         return false;
     }

@@ -148,12 +148,28 @@ class Builder:
             self.comp(path, "UiText", text=text, fontSize=28)
         return path
 
-    def button(self, path, label, clicks, shown=True, at=(0, 0)):
-        self.ui(path, shown=shown, at=at)
+    def button(self, path, label, clicks, shown=True, at=(0, 0), size=(320, 100), font=30):
+        # 100 reference units are 67 px at 720p: a finger's width.
+        self.ui(path, shown=shown, at=at, size=size)
         self.comp(path, "UiImage", sprite="ui/button")
         self.comp(path, "UiButton", onClick=clicks)
         self.node(path + "/Label")
-        self.comp(path + "/Label", "UiText", text=label, fontSize=24)
+        self.comp(path + "/Label", "UiText", text=label, fontSize=font)
+        return path
+
+    def backing(self, path, size, at):
+        """A dark translucent plate behind HUD texts, so they read over a bright sky."""
+        self.ui(path, size=size, at=at)
+        self.comp(path, "UiImage", sprite="ui/message")
+        return path
+
+    def label(self, path, text, at, size=(300, 50), font=28, color=None):
+        """A caption beside a value (a reward row, a slider)."""
+        self.ui(path, at=at, size=size)
+        fields = {"text": text, "fontSize": font}
+        if color:
+            fields["color"] = color
+        self.comp(path, "UiText", **fields)
         return path
 
     def self_hiding(self, path, seconds):
@@ -361,7 +377,8 @@ def narrator(b):
 
 
 def coin_popup(b):
-    b.ui("Canvas/CoinsText", text="+ coins", shown=False, at=(0, 120))
+    b.ui("Canvas/CoinsText", text="+ coins", shown=False, size=(500, 80), at=(0, 120))
+    b.s.set_fields("Canvas/CoinsText", "UiText", fontSize=44)
     b.ui("Canvas/GetCoins", shown=False, at=(0, 60))
     b.comp("Canvas/GetCoins", "Particles")
 
@@ -369,15 +386,17 @@ def coin_popup(b):
 def driving_controls(b, brake_lights):
     """Pedals, steering and brake; the brake and reverse buttons light the bus's lamps."""
     c = b.ui("Canvas/DrivingUI/Controls", size=(1920, 300), at=(0, -400))
-    b.button(c + "/Accelerator", "Go", [], at=(800, 0))
+    # Pedals bottom right, steering bottom left, all thumb-sized with gaps
+    # between them; the bus in the middle stays clear.
+    b.button(c + "/Accelerator", "Go", [], at=(830, 10), size=(180, 220), font=34)
     b.comp(c + "/Accelerator", "PedalButton", kind=0)
-    b.button(c + "/Reverse", "R", [], at=(650, 0))
+    b.button(c + "/Reverse", "R", [], at=(440, -30), size=(140, 140), font=34)
     b.comp(c + "/Reverse", "PedalButton", kind=1)
-    b.button(c + "/SteerLeft", "<", [], at=(-800, 0))
+    b.button(c + "/SteerLeft", "<", [], at=(-830, -10), size=(180, 180))
     b.comp(c + "/SteerLeft", "PedalButton", kind=2)
-    b.button(c + "/SteerRight", ">", [], at=(-650, 0))
+    b.button(c + "/SteerRight", ">", [], at=(-630, -10), size=(180, 180))
     b.comp(c + "/SteerRight", "PedalButton", kind=3)
-    b.button(c + "/Brake", "Brake", [], at=(500, 0))
+    b.button(c + "/Brake", "Brake", [], at=(630, -30), size=(200, 160), font=32)
     b.comp(c + "/Brake", "BrakeButton")
     if brake_lights:
         b.comp(c + "/Reverse", "Press_Brake_Lights", isReverse=True)
@@ -385,12 +404,25 @@ def driving_controls(b, brake_lights):
     return c
 
 
-def panel(b, path, title, shown=False):
-    b.ui(path, shown=shown, size=(900, 600))
+def panel(b, path, title, shown=False, height=720):
+    b.ui(path, shown=shown, size=(900, height))
     b.comp(path, "UiImage", sprite="ui/panel")
     b.node(path + "/Title")
     b.comp(path + "/Title", "UiText", text=title, fontSize=40)
     return path
+
+
+REWARD_CAPTIONS = {"LevelReward": "Level reward", "BonusReward": "Bonus", "TotalReward": "Total", "Coins": "Coins"}
+
+
+def reward_rows(b, page, names, top):
+    """The coin rows of a completion panel: a caption on the left, the amount on the right."""
+    for k, n in enumerate(names):
+        y = top - 56 * k
+        b.label(f"{page}/{n}Caption", REWARD_CAPTIONS[n], at=(-130, y), size=(360, 52), font=30,
+                color=[0.85, 0.88, 0.95, 1])
+        b.ui(f"{page}/{n}", text="0", size=(300, 52), at=(170, y))
+        b.s.set_fields(f"{page}/{n}", "UiText", fontSize=34)
 
 
 # ---------------------------------------------------------------- Global_Game_Objects scenes
@@ -421,14 +453,17 @@ def ggo_ui(b, older, parking, next_op, end_cam=None):
     b.comp("Canvas", "Canvas", sortOrder=1)
     b.node("Canvas/DrivingUI")
     hud = b.ui("Canvas/DrivingUI/HUD", size=(1920, 200), at=(0, 440))
-    b.ui(hud + "/CrashChances", text="3", at=(-820, 0))
-    b.ui(hud + "/CrashLabel", text="Crashes left", at=(-820, 40))
-    b.button(hud + "/Pause", "||", [call(GGO, "Pause")], at=(880, 40))  # the HUD goes while paused
+    b.backing(hud + "/CrashBacking", size=(280, 150), at=(-800, 10))
+    b.ui(hud + "/CrashChances", text="3", size=(240, 70), at=(-800, -20))
+    b.s.set_fields(hud + "/CrashChances", "UiText", fontSize=52)
+    b.ui(hud + "/CrashLabel", text="Crashes left", size=(240, 50), at=(-800, 45))
+    # the HUD goes while paused
+    b.button(hud + "/Pause", "||", [call(GGO, "Pause")], at=(860, 10), size=(130, 130))
     driving_controls(b, brake_lights=True)
     start = b.button("Canvas/DrivingUI/StartEngine", "Start Engine",
                      [call("PlayerBus:VehicleController", "StartEngine"),
                       call("Canvas/DrivingUI/StartEngine:FadeEnableFalse", "thisEnablefalse")], shown=False,
-                     at=(700, -200))
+                     at=(700, -180), size=(380, 110), font=34)
     b.comp(start, "FadeEnableFalse")
     # The controls come up with the start button, once the intro has handed over.
     b.node(start + "/ShowControls")
@@ -436,7 +471,7 @@ def ggo_ui(b, older, parking, next_op, end_cam=None):
     b.button("Canvas/DrivingUI/SkipIntro", "Skip", [call(GGO, "SkipCutScene")], shown=False, at=(800, 300))
     if older:
         b.button(hud + "/ControlScheme", "Controls", [call(hud + "/ControlScheme:playuiSteering", "ChangeControl")],
-                 at=(820, 0))
+                 at=(640, 10), size=(260, 110))
         b.comp(hud + "/ControlScheme", "playuiSteering", ChangeControlButton=hud + "/ControlScheme:UiImage",
                Steering="ui/steering", Tilt="ui/tilt", Arrows="ui/arrows")
 
@@ -446,59 +481,64 @@ def ggo_ui(b, older, parking, next_op, end_cam=None):
     mission = b.ui("Canvas/Mission", text="Park the bus inside the marked spot." if parking else
                    "Pick up the children and take them to school.", shown=False, size=(800, 200), at=(0, 200))
     b.self_hiding(mission, 5)
-    b.button(mission + "/Ok", "OK", [call(mission + ":FadeEnableFalse", "thisEnablefalse")], at=(0, -60))
-    b.ui("Canvas/ParkedBanner", text="Parked!", shown=False, at=(0, 150))
-    b.ui("Canvas/MissionFailed", text="Mission Failed", shown=False, at=(0, 150))
+    b.button(mission + "/Ok", "OK", [call(mission + ":FadeEnableFalse", "thisEnablefalse")], at=(0, -90),
+             size=(220, 100))
+    b.ui("Canvas/ParkedBanner", text="Parked!", shown=False, size=(700, 110), at=(0, 300))  # above the bus
+    b.s.set_fields("Canvas/ParkedBanner", "UiText", fontSize=64)
+    b.ui("Canvas/MissionFailed", text="Mission Failed", shown=False, size=(700, 110), at=(0, 300))  # above the bus
+    b.s.set_fields("Canvas/MissionFailed", "UiText", fontSize=64)
     b.node("Canvas/SuccessFx", shown=False)
     b.comp("Canvas/SuccessFx", "Particles")
 
     restart = call("PlayUi:playuiController", "Restart") if older else call(GGO, "RestartParking")
     p = panel(b, "Canvas/PausePanel", "Paused")
-    b.button(p + "/Resume", "Resume", [call(GGO, "Resume")], at=(0, 100))
-    b.button(p + "/Restart", "Restart", [restart], at=(0, 0))
-    b.button(p + "/Home", "Home", [call(GGO, "Home")], at=(0, -100))
+    b.button(p + "/Resume", "Resume", [call(GGO, "Resume")], at=(0, 150))
+    b.button(p + "/Restart", "Restart", [restart], at=(0, 30))
+    b.button(p + "/Home", "Home", [call(GGO, "Home")], at=(0, -90))
     if older:
-        b.button(p + "/Sound", "Sound", [call("PlayUi:playuiController", "SoundSetting")], at=(-250, -200))
-        b.button(p + "/Music", "Music", [call("PlayUi:playuiController", "MusicSetting")], at=(250, -200))
+        b.button(p + "/Sound", "Sound", [call("PlayUi:playuiController", "SoundSetting")], at=(-200, -230),
+                 size=(300, 100))
+        b.button(p + "/Music", "Music", [call("PlayUi:playuiController", "MusicSetting")], at=(200, -230),
+                 size=(300, 100))
 
     p = panel(b, "Canvas/CompletePanel", "Level Complete")
     b.comp(p, "DisableMainUiCanvas", MainUiCanvas="Canvas/DrivingUI")
     page1 = p + "/Page1" if older else p
     if older:
         b.node(page1)
-    b.ui(page1 + "/LevelReward", text="0", at=(200, 120))
-    b.ui(page1 + "/BonusReward", text="0", at=(200, 60))
-    b.ui(page1 + "/TotalReward", text="0", at=(200, 0))
-    if not parking:
-        b.ui(page1 + "/Coins", text="0", at=(200, -60))
+    reward_rows(b, page1, ["LevelReward", "BonusReward", "TotalReward"] + ([] if parking else ["Coins"]),
+                top=130 if older else 200)
     nxt = [call(GGO, next_op)]
     if older:
         b.node(page1 + "/Stars")
         stars = [b.node(f"{page1}/Stars/Star{k}", pos=[-120 + 120 * k, 200, 0]) for k in range(3)]
-        for s in stars:
+        for k, s in enumerate(stars):
+            # Sized, or a star would take the whole panel's rectangle.
+            b.comp(s, "UiRect", anchoredPosition=[-120 + 120 * k, 200], size=[100, 100])
             b.comp(s, "UiImage", sprite="ui/star")
         b.comp(page1 + "/Stars", "starFxController", starFX=stars, ea=3, delay=0.4, currentDelay=0.8)
         b.button(page1 + "/Continue", "Continue", [call("PlayUi:playuiController", "LvlCompleteProceedNext")],
-                 at=(0, -200))
+                 at=(0, -140))  # above the free-view button
         page2 = b.node(p + "/Page2", shown=False)
-        b.button(page2 + "/Next", "Next", nxt, at=(0, 100))
-        b.button(page2 + "/Restart", "Restart", [restart], at=(0, 0))
-        b.button(page2 + "/Home", "Home", [call(GGO, "Home")], at=(0, -100))
+        b.button(page2 + "/Next", "Next", nxt, at=(0, 150))
+        b.button(page2 + "/Restart", "Restart", [restart], at=(0, 30))
+        b.button(page2 + "/Home", "Home", [call(GGO, "Home")], at=(0, -90))
     else:
-        b.button(p + "/Next", "Next", nxt, at=(0, -100))
-        b.button(p + "/Restart", "Restart", [restart], at=(-250, -200))
-        b.button(p + "/Home", "Home", [call(GGO, "Home")], at=(250, -200))
+        b.button(p + "/Next", "Next", nxt, at=(0, -50))
+        b.button(p + "/Restart", "Restart", [restart], at=(-200, -170), size=(300, 100))
+        b.button(p + "/Home", "Home", [call(GGO, "Home")], at=(200, -170), size=(300, 100))
     if end_cam:
         b.button(p + "/FreeView", "Look around", [call(end_cam + ":LerpCameraAnimation", "SetFollowCam")],
-                 shown=False, at=(0, -280))
+                 shown=False, at=(0, -285), size=(360, 96))
 
     p = panel(b, "Canvas/FailPanel", "Level Failed")
-    b.button(p + "/Restart", "Retry", [restart], at=(0, 100))
-    b.button(p + "/Home", "Home", [call(GGO, "Home")], at=(0, 0))
-    b.button(p + "/SkipByVideo", "Skip level (video)", [call(GGO, "AdVidShow")], at=(0, -100))
+    b.button(p + "/Restart", "Retry", [restart], at=(0, 150))
+    b.button(p + "/Home", "Home", [call(GGO, "Home")], at=(0, 30))
+    b.button(p + "/SkipByVideo", "Skip level (video)", [call(GGO, "AdVidShow")], at=(0, -90), size=(460, 100))
     if older:
         b.button(p + "/SkipByCoins", "Skip level (1000 coins)",
-                 [call("PlayUi:playuiController", "SkipLevel", obj_arg("Canvas/NotEnoughCoins"))], at=(0, -200))
+                 [call("PlayUi:playuiController", "SkipLevel", obj_arg("Canvas/NotEnoughCoins"))], at=(0, -210),
+                 size=(460, 100))
         nc = panel(b, "Canvas/NotEnoughCoins", "Not enough coins")
         b.button(nc + "/Ok", "OK", [call("PlayUi:playuiController", "CloseGameObject", obj_arg(nc))])
     p = panel(b, "Canvas/VideoNotAvailable", "No video available")
@@ -507,10 +547,16 @@ def ggo_ui(b, older, parking, next_op, end_cam=None):
 
     if older:
         how = panel(b, "Canvas/HowToPlay", "How to play", shown=True)
-        b.button(how + "/Ok", "Play", [call("PlayUi:playuiController", "CloseGameObject", obj_arg(how))])
+        b.ui(how + "/Steer", text="Steer with the wheel buttons at the bottom left.", size=(760, 60), at=(0, 170))
+        b.ui(how + "/Pedals", text="Go, Brake and R (reverse) are at the bottom right.", size=(760, 60),
+             at=(0, 100))
+        b.ui(how + "/Goal", text="Follow the arrows and don't crash more than three times.", size=(760, 60),
+             at=(0, 30))
+        b.button(how + "/Ok", "Play", [call("PlayUi:playuiController", "CloseGameObject", obj_arg(how))],
+                 at=(0, -150))
         q = panel(b, "Canvas/QuitPanel", "Quit the game?")
-        b.button(q + "/Yes", "Yes", [call("QuitPrompt:QuitScript", "YesClick")], at=(-200, 0))
-        b.button(q + "/No", "No", [call("QuitPrompt:QuitScript", "NoClick")], at=(200, 0))
+        b.button(q + "/Yes", "Yes", [call("QuitPrompt:QuitScript", "YesClick")], at=(-190, 0), size=(300, 100))
+        b.button(q + "/No", "No", [call("QuitPrompt:QuitScript", "NoClick")], at=(190, 0), size=(300, 100))
 
 
 def older_scene_parts(b):
@@ -1017,8 +1063,9 @@ def career_overlays(b):
     b.comp("Canvas/ParkingGauge", "UiImage", sprite="ui/gauge", fillAmount=0)
     b.ui("Canvas/Flash", shown=False, size=(1920, 1080))
     b.comp("Canvas/Flash", "UiImage", sprite="ui/flash", color=[1, 1, 1, 0.4])
-    b.ui("Canvas/WaitSign", text="Wait for the gate", shown=False)
-    b.ui("Canvas/WaitTraffic", text="Wait, traffic crossing", shown=False)
+    for n, t in (("WaitSign", "Wait for the gate"), ("WaitTraffic", "Wait, traffic crossing")):
+        b.ui("Canvas/" + n, text=t, shown=False, size=(800, 80), at=(0, 250))
+        b.s.set_fields("Canvas/" + n, "UiText", fontSize=44)
     b.self_hiding("Canvas/WaitTraffic", 4)
 
 
@@ -1198,11 +1245,12 @@ def build_game_play_2(data):
     b.comp("Canvas", "Canvas", sortOrder=1)
     b.node("Canvas/DrivingUI")
     controls = driving_controls(b, brake_lights=False)
-    b.button(controls + "/Pause", "||", [call(GM, "Pause")], at=(880, 480))  # the controls go while paused
+    # top right of the screen (the controls sit 400 below the centre); they go while paused
+    b.button(controls + "/Pause", "||", [call(GM, "Pause")], at=(860, 850), size=(130, 130))
     start = b.button("Canvas/DrivingUI/StartEngine", "Start Engine",
                      [call(f"Buses/Bus{i}:VehicleController", "StartEngine") for i in range(N_BUSES)] +
                      [call("Canvas/DrivingUI/StartEngine:FadeEnableFalse", "thisEnablefalse")], shown=False,
-                     at=(700, -200))
+                     at=(700, -180), size=(380, 110), font=34)
     b.comp(start, "FadeEnableFalse")
     b.ui("Canvas/Fade", shown=False, size=(1920, 1080))
     b.comp("Canvas/Fade", "UiImage", sprite="ui/black", color=[0, 0, 0, 0.6])
@@ -1210,21 +1258,20 @@ def build_game_play_2(data):
     message_panel(b)
     coin_popup(b)
     p = panel(b, "Canvas/PausePanel", "Paused")
-    b.button(p + "/Resume", "Resume", [call(GM, "Resume")], at=(0, 100))
-    b.button(p + "/Restart", "Restart", [call(GM, "Restart")], at=(0, 0))
-    b.button(p + "/MainMenu", "Main Menu", [call(GM, "MainMenu")], at=(0, -100))
+    b.button(p + "/Resume", "Resume", [call(GM, "Resume")], at=(0, 150))
+    b.button(p + "/Restart", "Restart", [call(GM, "Restart")], at=(0, 30))
+    b.button(p + "/MainMenu", "Main Menu", [call(GM, "MainMenu")], at=(0, -90))
     p = panel(b, "Canvas/CompletePanel", "Mission Complete")
-    for k, n in enumerate(("LevelReward", "BonusReward", "TotalReward")):
-        b.ui(f"{p}/{n}", text="0", at=(200, 120 - 60 * k))
-    b.button(p + "/Next", "Next", [call(GM, "Next")], at=(0, -100))
-    b.button(p + "/Restart", "Restart", [call(GM, "Restart")], at=(-250, -200))
-    b.button(p + "/MainMenu", "Main Menu", [call(GM, "MainMenu")], at=(250, -200))
+    reward_rows(b, p, ("LevelReward", "BonusReward", "TotalReward"), top=200)
+    b.button(p + "/Next", "Next", [call(GM, "Next")], at=(0, -50))
+    b.button(p + "/Restart", "Restart", [call(GM, "Restart")], at=(-200, -170), size=(300, 100))
+    b.button(p + "/MainMenu", "Main Menu", [call(GM, "MainMenu")], at=(200, -170), size=(300, 100))
     b.button(p + "/View", "View", [call("ViewCam:LerpCameraMove", "SetPositions", obj_arg("ViewCam/From"),
-                                        obj_arg("ViewCam/To"))], at=(0, -280))
+                                        obj_arg("ViewCam/To"))], at=(0, -285), size=(300, 96))
     p = panel(b, "Canvas/FailPanel", "Mission Failed")
-    b.button(p + "/Restart", "Retry", [call(GM, "Restart")], at=(0, 100))
-    b.button(p + "/MainMenu", "Main Menu", [call(GM, "MainMenu")], at=(0, 0))
-    b.button(p + "/SkipByVideo", "Skip level (video)", [call(GM, "AdVidShow")], at=(0, -100))
+    b.button(p + "/Restart", "Retry", [call(GM, "Restart")], at=(0, 150))
+    b.button(p + "/MainMenu", "Main Menu", [call(GM, "MainMenu")], at=(0, 30))
+    b.button(p + "/SkipByVideo", "Skip level (video)", [call(GM, "AdVidShow")], at=(0, -90), size=(460, 100))
     p = panel(b, "Canvas/VideoNotAvailable", "No video available")
     b.comp(p, "FadeEnableFalse")
     b.button(p + "/Ok", "OK", [call(p + ":FadeEnableFalse", "thisEnablefalse")])

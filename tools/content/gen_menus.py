@@ -93,7 +93,7 @@ class Builder:
             self.ui(path + "/Title", text=title, at=(0, size[1] / 2 - 60), size=(800, 80), font=44)
         return path
 
-    def button(self, path, label, clicks, shown=True, at=(0, 0), size=(260, 80), sound=True,
+    def button(self, path, label, clicks, shown=True, at=(0, 0), size=(280, 100), sound=True,
                interactable=True, sprite="ui/button"):
         self.ui(path, shown=shown, at=at, size=size)
         self.comp(path, "UiImage", sprite=sprite)
@@ -197,7 +197,7 @@ def daily_rewards(b):
     b.ui(w + "/TimeDue", text="", size=(800, 60), at=(0, -300), font=32)
     b.button(w + "/Claim", "Claim", [], at=(0, -380), sound=False)
     b.button(w + "/Close", "Close", [], at=(0, -380), sound=False)
-    b.button(w + "/CloseWindow", "X", [], at=(600, 400), size=(80, 80), sound=False)
+    b.button(w + "/CloseWindow", "X", [], at=(590, 390), size=(100, 100), sound=False)
     pop = b.panel(w + "/RewardPopup", "Reward", shown=False, size=(800, 500))
     b.image(pop + "/Icon", "rewards/coins", size=(200, 200), at=(0, 40))
     b.ui(pop + "/Text", text="", size=(700, 80), at=(0, -100), font=36)
@@ -271,7 +271,7 @@ def main_screen(b):
     b.button(p + "/Privacy", "Privacy", [call(MENU, "ClickPrivacy")], at=(0, -320))
     b.button(p + "/Controls", "Controls", [call(MENU, "MainContrller")], at=(300, -320))
     b.button(p + "/Extras", "Extras", [show("Canvas/Extras")], at=(600, -320))
-    b.button(p + "/Exit", "Exit", [show("Canvas/QuitPanel")], at=(820, -460), size=(160, 70))
+    b.button(p + "/Exit", "Exit", [show("Canvas/QuitPanel")], at=(820, -460), size=(200, 100))
     # An in-house promotion slot; this build keeps it off the screen.
     b.image(p + "/Promo", "promo/banner", size=(400, 120), at=(0, -460))
     b.comp(p + "/Promo", "ChangeAds", AdImg=["promo/banner"], Url=[PROMO_LINK], currentUrl=PROMO_LINK)
@@ -293,14 +293,15 @@ def garage(b):
         b.comp(sp, "UiImage", sprite="garage/specs")
         for k, (stat, value) in enumerate((("Speed", 0.45 + 0.1 * i), ("Handling", 0.8 - 0.08 * i),
                                           ("Seats", 0.4 + 0.12 * i))):
-            s = b.ui(f"{sp}/{stat}", size=(400, 30), at=(0, 80 - 80 * k))
+            b.ui(f"{sp}/{stat}Caption", text=stat, size=(150, 44), at=(-160, 80 - 80 * k), font=28)
+            s = b.ui(f"{sp}/{stat}", size=(290, 30), at=(75, 80 - 80 * k))
             b.comp(s, "UiSlider", minValue=0, maxValue=1, value=round(min(value, 1.0), 2))
             b.comp(s, "Fill_Specs_Slider")
         specs.append(sp)
     b.image(g + "/Highlighter", "garage/highlight", size=(260, 180))
     b.button(g + "/Select", "Select", [call(MENU, "SelectClick")], at=(600, -120))
     b.button(g + "/Back", "Back", [call(MENU, "CarPanelBackButton"), hide(g), call(MENU, "StopCameraMove")],
-             at=(-820, 480), size=(160, 70))
+             at=(-820, 480), size=(200, 100))
     bp = b.panel("Canvas/BusPurchase", "Buy this bus with coins?", size=(900, 500))
     b.comp(bp, "UI_SlideIn", slideType=0, smooth=0.25, delayTime=0.1)
     b.button(bp + "/Buy", "Buy", [call(MENU, "BuyBuswithCoins")], at=(-200, -120))
@@ -317,7 +318,7 @@ def mode_selection(b):
                  at=(-700 + 350 * (n - 1), 60), size=(300, 300))
     b.button(m + "/LevelShop", "Level Shop",
              [hide(m), show("Canvas/LevelScreens"), call(SHOP, "UpdateCoinstext")], at=(0, -300))
-    b.button(m + "/Back", "Back", [hide(m), show("Canvas/MainScreen")], at=(-820, 480), size=(160, 70))
+    b.button(m + "/Back", "Back", [hide(m), show("Canvas/MainScreen")], at=(-820, 480), size=(200, 100))
     return m
 
 
@@ -331,14 +332,15 @@ def level_lists(b):
         for i in range(count):
             at = (-600 + 300 * (i % 5), 120 - 260 * (i // 5))
             e = b.button(f"{lst}/Level{i}", None, [call(MENU, "OnLevelClick", i)], at=at, size=(200, 200))
-            b.ui(e + "/Number", text=str(i + 1), size=(200, 80), at=(0, 0), font=48)
-            b.image(e + "/Pin", "levels/pin_locked", size=(80, 80), at=(0, 70))
-            b.image(e + "/Lock", "ui/lock", size=(80, 80), at=(0, -50))
+            # The pin top left, the lock top right: neither covers the number.
+            b.ui(e + "/Number", text=str(i + 1), size=(200, 80), at=(0, -30), font=56)
+            b.image(e + "/Pin", "levels/pin_locked", size=(64, 64), at=(-55, 55))
+            b.image(e + "/Lock", "ui/lock", size=(60, 60), at=(58, 58))
             entries.append(e)
         markers[key] = b.image(lst + "/Marker", "levels/marker", size=(120, 120), at=(0, 0))
         lists[key] = entries
     back = [hide(f"{lp}/{key}Levels") for key, _, _ in MODES] + [hide(lp), show("Canvas/ModeSelection")]
-    b.button(lp + "/Back", "Back", back, at=(-820, 480), size=(160, 70))
+    b.button(lp + "/Back", "Back", back, at=(-820, 480), size=(200, 100))
     return lp, lists, markers
 
 
@@ -359,8 +361,8 @@ def level_screens(b):
         for i, price in enumerate(prices):
             at = (-600 + 300 * (i % 5), 100 - 260 * (i // 5))
             e = b.button(f"{pg}/Level{i}", None, [call(SHOP, op, i)], at=at, size=(200, 200))
-            b.ui(e + "/Number", text=str(i + 1), size=(200, 80), font=48)
-            b.image(e + "/Lock", "ui/lock", size=(80, 80), at=(0, 40))
+            b.ui(e + "/Number", text=str(i + 1), size=(200, 70), at=(0, -5), font=52)
+            b.image(e + "/Lock", "ui/lock", size=(56, 56), at=(62, 62))
             b.ui(e + "/Price", text="Free" if price == 0 else str(price), size=(200, 40), at=(0, -70), font=22)
             out.append(e + "/Lock")
     # The campaign runs the career levels, then the parking levels; its
@@ -373,20 +375,21 @@ def level_screens(b):
         at = (-675 + 150 * ((n - 1) % 10), 120 - 220 * ((n - 1) // 10))
         e = b.button(f"{cp}/Level{n}", None, clicks, at=at, size=(130, 130), interactable=(n == 1))
         if n >= 2:
-            b.image(e + "/Lock", "ui/lock", size=(60, 60))
+            b.image(e + "/Lock", "ui/lock", size=(40, 40), at=(40, 40))
             handler[f"level{n}"] = e + ":UiButton"
-        b.ui(e + "/Number", text=str(n), size=(130, 60), font=36)
+        b.ui(e + "/Number", text=str(n), size=(130, 60), at=(0, -12), font=36)
     b.comp(cp, "LevelHandlerLock", **handler)
     for k in range(3):
-        b.image(f"{ls}/PageIcons/Page{k}", "ui/page_off", size=(30, 30), at=(-50 + 50 * k, -400))
-    b.button(ls + "/Prev", "<", [], at=(-880, 0), size=(90, 160))
-    b.button(ls + "/Next", ">", [], at=(880, 0), size=(90, 160))
+        # 100 × 100 is the sprites' own size, which the strip gives them when it marks the page.
+        b.image(f"{ls}/PageIcons/Page{k}", "ui/page_off", size=(100, 100), at=(-110 + 110 * k, -400))
+    b.button(ls + "/Prev", "<", [], at=(-880, 0), size=(110, 180))
+    b.button(ls + "/Next", ">", [], at=(880, 0), size=(110, 180))
     b.comp(strip, "LevelsScrollSnapRect", startingPage=0, fastSwipeThresholdTime=0.3, fastSwipeThresholdDistance=100,
            decelerationRate=10, prevButton=ls + "/Prev", nextButton=ls + "/Next", unselectedPage="ui/page_off",
            selectedPage="ui/page_on", pageSelectionIcons=ls + "/PageIcons")
     b.button(ls + "/GetCoins", "Get Coins", [call(MENU, "OnShopPanelclick"), call(ADS, "LoadRewardedAd")],
              at=(600, -440))
-    b.button(ls + "/Home", "Home", [call(MENU, "LevelPanelBackButton")], at=(-820, 480), size=(160, 70))
+    b.button(ls + "/Home", "Home", [call(MENU, "LevelPanelBackButton")], at=(-820, 480), size=(200, 100))
     return ls, strip, locks, plocks
 
 
@@ -411,12 +414,12 @@ def shop(b):
 
 def extras(b):
     ex = b.panel("Canvas/Extras", "Extras", size=(1200, 900))
-    b.button(ex + "/OlderMenu", "Classic Menu", [show(ex + "/OlderMenuLoading")], at=(0, 250), size=(420, 90))
-    b.button(ex + "/TestScene", "TEST SCENE", [show(ex + "/TestSceneLoading")], at=(0, 140), size=(420, 90))
-    b.button(ex + "/News", "News", [call(MENU, "OpenUrl", NEWS_LINK)], at=(0, 30), size=(420, 90))
-    b.button(ex + "/OurGames", "Our Other Games", [show(ex + "/Promo")], at=(0, -80), size=(420, 90))
-    b.button(ex + "/QuitDemo", "Quit Demo", [call(ex + "/QuitDemo:closedemo", "CloseDemo")], at=(0, -190),
-             size=(420, 90))
+    b.button(ex + "/OlderMenu", "Classic Menu", [show(ex + "/OlderMenuLoading")], at=(0, 265), size=(420, 100))
+    b.button(ex + "/TestScene", "TEST SCENE", [show(ex + "/TestSceneLoading")], at=(0, 150), size=(420, 100))
+    b.button(ex + "/News", "News", [call(MENU, "OpenUrl", NEWS_LINK)], at=(0, 35), size=(420, 100))
+    b.button(ex + "/OurGames", "Our Other Games", [show(ex + "/Promo")], at=(0, -80), size=(420, 100))
+    b.button(ex + "/QuitDemo", "Quit Demo", [call(ex + "/QuitDemo:closedemo", "CloseDemo")], at=(0, -195),
+             size=(420, 100))
     b.comp(ex + "/QuitDemo", "closedemo")
     b.button(ex + "/Back", "Back", [hide(ex)], at=(0, -320))
     loading_bar(b, ex + "/OlderMenuLoading", POS_OLD_MENU, "Loading the classic menu")
@@ -526,17 +529,17 @@ def build_old_menu(out):
     b.button(ms + "/MoreGames", "More Games", [act("MoreGames")], at=(-150, -300))
     b.button(ms + "/Privacy", "Privacy", [act("ClickPrivacy")], at=(150, -300))
     b.button(ms + "/Controls", "Controls", [act("MainContrller")], at=(450, -300))
-    b.button(ms + "/Camera", "Camera", [act("NextCameraPosition")], at=(820, 300), size=(160, 70))
+    b.button(ms + "/Camera", "Camera", [act("NextCameraPosition")], at=(820, 300), size=(200, 100))
     b.button(ms + "/MainMenu", "Main Menu", [act("EnableGameObject", obj_arg("Canvas/BackLoading"))],
-             at=(-820, 480), size=(200, 70))
-    b.button(ms + "/Quit", "Quit", [act("QuitGame")], at=(820, 480), size=(160, 70))
+             at=(-820, 480), size=(240, 100))
+    b.button(ms + "/Quit", "Quit", [act("QuitGame")], at=(820, 480), size=(200, 100))
 
     cs = b.panel("Canvas/CarSelection", "Choose your bus", size=(1920, 1080), sprite="ui/garage")
     b.button(cs + "/Next", ">", [act("NextClick")], at=(700, 0), size=(120, 160))
     b.button(cs + "/Prev", "<", [act("BackClick")], at=(-700, 0), size=(120, 160))
     b.button(cs + "/Select", "Select", [act("SelectClick")], at=(0, -380))
-    b.button(cs + "/Buy2", "Buy for 5000", [act("UnlockCar")], at=(0, -260), size=(360, 90))
-    b.button(cs + "/Buy3", "Buy for 8500", [act("UnlockCar")], at=(0, -260), size=(360, 90))
+    b.button(cs + "/Buy2", "Buy for 5000", [act("UnlockCar")], at=(0, -260), size=(360, 100))
+    b.button(cs + "/Buy3", "Buy for 8500", [act("UnlockCar")], at=(0, -260), size=(360, 100))
     b.image(cs + "/Lock2", "ui/lock", size=(120, 120), at=(0, 100))
     b.image(cs + "/Lock3", "ui/lock", size=(120, 120), at=(0, 100))
     handling = []
@@ -545,14 +548,14 @@ def build_old_menu(out):
                     at=(600, 250))
         handling.append(h)
     b.button(cs + "/Back", "Back", [act("CarPanelBackButton"), act("DisableGameObject", obj_arg(cs))],
-             at=(-820, 480), size=(160, 70))
+             at=(-820, 480), size=(200, 100))
 
     mode = b.panel("Canvas/ModeSelection", "How do you want to play?", size=(1920, 1080), sprite="ui/modes")
     b.button(mode + "/FreeDrive", "Free Drive", [act("OnFreeMoodClick")], at=(-500, 0), size=(360, 300))
     b.button(mode + "/CheckPoints", "Checkpoints", [act("OnCheckPointClick")], at=(0, 0), size=(360, 300))
     b.button(mode + "/Radar", "Radar", [act("OnRadarPointClick")], at=(500, 0), size=(360, 300))
     b.button(mode + "/Back", "Back", [act("DisableGameObject", obj_arg(mode)), act("EnableGameObject", obj_arg(ms))],
-             at=(-820, 480), size=(160, 70))
+             at=(-820, 480), size=(200, 100))
 
     panels = {}
     for name, title in (("LevelPanel", "Checkpoint levels"), ("LevelPanelRadar", "Radar levels")):
@@ -560,7 +563,7 @@ def build_old_menu(out):
         for i in range(10):
             b.button(f"{p}/Level{i + 1}", str(i + 1), [act("OnLevelClick", i)],
                      at=(-600 + 300 * (i % 5), 120 - 260 * (i // 5)), size=(200, 200))
-        b.button(p + "/Back", "Back", [act("LevelPanelBackButton")], at=(-820, 480), size=(160, 70))
+        b.button(p + "/Back", "Back", [act("LevelPanelBackButton")], at=(-820, 480), size=(200, 100))
         panels[name] = p
 
     shop_p = b.panel("Canvas/Shop", "Shop", size=(1000, 700))
@@ -629,15 +632,15 @@ def build_test_menus(out):
     b.panel("Canvas/TruckLoading", "Loading...", size=(600, 500), at=(-600, 100))
 
     p = b.panel("Canvas/Buses", "Buses", shown=True, size=(600, 700), at=(0, 0))
-    b.button(p + "/Prev", "<", [call(tm, "Prebus")], at=(-180, 200), size=(120, 80))
-    b.button(p + "/Next", ">", [call(tm, "Nextbus")], at=(180, 200), size=(120, 80))
-    b.button(p + "/Select", "Select", [call(tm, "SelectBus")], at=(0, 200), size=(200, 80))
+    b.button(p + "/Prev", "<", [call(tm, "Prebus")], at=(-180, 200), size=(120, 100))
+    b.button(p + "/Next", ">", [call(tm, "Nextbus")], at=(180, 200), size=(120, 100))
+    b.button(p + "/Select", "Select", [call(tm, "SelectBus")], at=(0, 200), size=(200, 100))
     for n in (1, 2, 3):
         b.button(f"{p}/Mode{n}", f"Mode {n}", [call(tm, "Mode", n)], at=(-180 + 180 * (n - 1), 60),
-                 size=(160, 80))
+                 size=(160, 100))
     for i in range(3):
         b.button(f"{p}/Level{i}", f"Level {i + 1}", [call(tm, "LevelSelect", i)], at=(-180 + 180 * i, -80),
-                 size=(160, 80))
+                 size=(160, 100))
 
     p = b.panel("Canvas/Ads", "Ads", shown=True, size=(600, 900), at=(600, 0))
     for k, (name, target, op, args) in enumerate((
@@ -650,7 +653,8 @@ def build_test_menus(out):
             ("RemoteSettings", ADS, "LoadRemoteSettingParameters", ()),
             ("LoadingMain", ADS, "LoadingMain", ()),
             ("AdsInitLoading", "AdsInit:Adsintialization", "Loading", ()))):
-        b.button(f"{p}/{name}", name, [call(target, op, *args)], at=(0, 320 - 80 * k), size=(420, 70))
+        b.button(f"{p}/{name}", name, [call(target, op, *args)], at=(-140 + 280 * (k % 2), 270 - 110 * (k // 2)),
+                 size=(260, 96))
     # A counting bar stopped short of full: it shows 99% and loads nothing.
     bar = b.panel("Canvas/LoadingTest", "Loading bar test", shown=True, size=(600, 200), at=(-600, -350))
     b.ui(bar + "/Bar", size=(500, 30), at=(0, -10))
@@ -658,7 +662,7 @@ def build_test_menus(out):
     b.ui(bar + "/Percent", text="0%", at=(0, -60))
     b.comp(bar + "/Percent", "LoadingProgress", PeakValue=99, FunWait=0.2, LoadingLine=bar + "/Bar:UiSlider",
            nextScene=POS_START_LOADING)
-    b.button("Canvas/MainMenu", "Main Menu", [call(ADS, "LoadingMain")], at=(-820, 480), size=(200, 70))
+    b.button("Canvas/MainMenu", "Main Menu", [call(ADS, "LoadingMain")], at=(-820, 480), size=(240, 100))
     b.comp("ManuTest", "ManuTest", Truck1=trucks[0], Truck2=trucks[1], truck3=trucks[2], MainPenal="Canvas/Trucks",
            LevelPenal=lv, Loading="Canvas/TruckLoading")
     b.comp("TestMenu", "TestMenu", resolutionScale=1, Buses=buses)
