@@ -444,7 +444,7 @@ std::vector<std::string> wrap(UiPainter& p, const std::string& line, float px, b
 // Draws the text centred in `r`; returns the left end and the height of its
 // first line (zero width when nothing was drawn).
 Rect drawText(UiPainter& p, eng::UiText& t, const Rect& r, float s, float alpha, bool onBright, bool disabled,
-              bool bold) {
+              bool bold, bool overScene) {
     const std::string& text = t.text();
     if (text.empty()) return {};
     Color base = t.color;
@@ -493,6 +493,14 @@ Rect drawText(UiPainter& p, eng::UiText& t, const Rect& r, float s, float alpha,
     lh *= k;
     float top = r.cy() - lh * static_cast<float>(lines.size()) / 2;
     bool shadow = !onBright && !corners.empty() ? true : (!onBright && luminance(base) > 0.5f);
+    // Light words straight on the 3D view (a mission line over sand or asphalt)
+    // would not read: they get a dark plate of their own (titles, big and bold, read as they are).
+    if (shadow && overScene && !bold) {
+        const float pad = px * 0.45f, w = widest * k;
+        const float h = lh * static_cast<float>(lines.size());
+        p.roundRect({r.cx() - w / 2 - pad, top - pad * 0.4f, w + 2 * pad, h + pad * 0.8f}, pad,
+                    {0.06f, 0.07f, 0.09f, 0.6f * base.a});
+    }
     std::size_t glyph = 0;
     Rect first{};
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -638,6 +646,8 @@ void CanvasView::visit(eng::Node& n, const Rect& parent, Style st, UiPainter& p,
         } else if (img->color.a * st.alpha > 0.5f && r.w * r.h > 0) {
             st.onBright = false;
         }
+        if (img->color.a * st.alpha > 0.5f && r.w * r.h > 0 && name != "menu/background" && name != "ui/garage")
+            st.onSurface = true;
         if (!button && img->color.a * st.alpha > 0.02f && name != "menu/background" && name != "ui/garage")
             hits_.push_back({r, st.clip, &n, Kind::Blocker});
     } else if (button && button->enabled() && !n.get<eng::UiToggle>()) {
@@ -678,7 +688,7 @@ void CanvasView::visit(eng::Node& n, const Rect& parent, Style st, UiPainter& p,
         if (symbol) {
             paintIcon(p, icon, square(r, 0.6f), ink);
         } else {
-            drawn = drawText(p, *text, r, s, st.alpha, onBright, disabled, bold);
+            drawn = drawText(p, *text, r, s, st.alpha, onBright, disabled, bold, !st.onSurface && !st.inButton);
             if (icon != Icon::None && drawn.w > 0 && drawn.x - drawn.h * 1.1f > r.x)
                 paintIcon(p, icon,
                           {drawn.x - drawn.h * 1.05f, drawn.y + drawn.h * 0.1f, drawn.h * 0.8f, drawn.h * 0.8f}, ink);

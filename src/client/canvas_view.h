@@ -66,6 +66,7 @@ private:
         float alpha = 1;
         bool onBright = false;
         Rect bright;  // the bright picture behind, where onBright holds
+        bool onSurface = false;  // some opaque UI lies behind (else texts sit on the 3D view)
         bool disabled = false;
         bool inButton = false;
         Rect clip;
