@@ -185,6 +185,17 @@ Sprite* sprite(LoadContext& ctx, const std::string& name) { return ctx.engine().
 Material* material(LoadContext& ctx, const std::string& name) { return ctx.engine().assets().material(name); }
 AudioClip* audioClip(LoadContext& ctx, const std::string& name) { return ctx.engine().assets().clip(name); }
 
+Node* refTarget(const FieldValue& v, LoadContext& ctx, const char* expected, std::string& id, std::string& type) {
+    if (!v.isString()) {
+        ctx.fail(expected);
+        return nullptr;
+    }
+    splitRef(v.asString(), id, type);
+    Node* n = ctx.nodeById(id);
+    if (!n) ctx.fail("unknown object id \"" + id + "\"");
+    return n;
+}
+
 bool splitRef(const std::string& s, std::string& id, std::string& type) {
     std::size_t colon = s.find(':');
     if (colon == std::string::npos) {

@@ -213,6 +213,9 @@ Material* material(LoadContext& ctx, const std::string& name);
 AudioClip* audioClip(LoadContext& ctx, const std::string& name);
 // "id" or "id:Type" -> object and optional component type name.
 bool splitRef(const std::string& s, std::string& id, std::string& type);
+// The object a non-null reference value names, its id and type part filled;
+// null with the reason given to `ctx` (`expected` says what the value should be).
+Node* refTarget(const FieldValue& v, LoadContext& ctx, const char* expected, std::string& id, std::string& type);
 Component* findComponentOn(Node* n, const std::string& typeName, std::type_index want,
                            const std::function<Component*(Node*)>& firstOfT);
 }  // namespace detail
@@ -306,17 +309,9 @@ template <>
 struct FieldCodec<Ref<Node>> {
     static bool read(const FieldValue& v, Ref<Node>& out, LoadContext& ctx) {
         if (v.isNull()) return out.reset(), true;
-        if (!v.isString()) {
-            ctx.fail("expected an object id");
-            return false;
-        }
         std::string id, type;
-        detail::splitRef(v.asString(), id, type);
-        Node* n = ctx.nodeById(id);
-        if (!n) {
-            ctx.fail("unknown object id \"" + id + "\"");
-            return false;
-        }
+        Node* n = detail::refTarget(v, ctx, "expected an object id", id, type);
+        if (!n) return false;
         out = Ref<Node>(n);
         return true;
     }
@@ -329,17 +324,9 @@ template <class T>
 struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static bool read(const FieldValue& v, Ref<T>& out, LoadContext& ctx) {
         if (v.isNull()) return out.reset(), true;
-        if (!v.isString()) {
-            ctx.fail("expected a reference \"id\" or \"id:Type\"");
-            return false;
-        }
         std::string id, type;
-        detail::splitRef(v.asString(), id, type);
-        Node* n = ctx.nodeById(id);
-        if (!n) {
-            ctx.fail("unknown object id \"" + id + "\"");
-            return false;
-        }
+        Node* n = detail::refTarget(v, ctx, "expected a reference \"id\" or \"id:Type\"", id, type);
+        if (!n) return false;
         Component* c = detail::findComponentOn(n, type, std::type_index(typeid(T)),
                                                [](Node* x) -> Component* { return x->get<T>(); });
         T* t = dynamic_cast<T*>(c);

@@ -10,19 +10,6 @@ namespace eng {
 
 namespace {
 
-std::string escapeToken(std::string_view t) {
-    std::string out;
-    out.reserve(t.size());
-    for (char c : t) {
-        if (c == '~')
-            out += "~0";
-        else if (c == '/')
-            out += "~1";
-        else
-            out += c;
-    }
-    return out;
-}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -576,6 +563,20 @@ bool JsonReader::finish() {
     if (!ws()) return false;
     if (p_ < end_) return syntaxError("text after the end of the document: " + near());
     return true;
+}
+
+std::string escapeToken(std::string_view t) {
+    std::string out;
+    out.reserve(t.size());
+    for (char c : t) {
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
+    }
+    return out;
 }
 
 }  // namespace eng

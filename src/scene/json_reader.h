@@ -89,4 +89,7 @@ private:
     Fault fault_;
 };
 
+// `t` as one token of a JSON pointer ("~" and "/" escaped).
+std::string escapeToken(std::string_view t);
+
 }  // namespace eng

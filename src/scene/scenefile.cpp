@@ -55,19 +55,6 @@ namespace {
 
 using namespace std::string_view_literals;
 
-std::string escapeToken(const std::string& t) {
-    std::string out;
-    out.reserve(t.size());
-    for (char c : t) {
-        if (c == '~')
-            out += "~0";
-        else if (c == '/')
-            out += "~1";
-        else
-            out += c;
-    }
-    return out;
-}
 
 // "/key", escaped as a JSON pointer's token.
 std::string tokenOf(const std::string& key) {

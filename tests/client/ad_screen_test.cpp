@@ -9,27 +9,9 @@
 namespace clienttest {
 namespace {
 
-void click(float x, float y) {
-    for (bool down : {true, false}) {
-        SDL_Event ev{};
-        ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        ev.button.button = SDL_BUTTON_LEFT;
-        ev.button.x = static_cast<int>(x);
-        ev.button.y = static_cast<int>(y);
-        SDL_PushEvent(&ev);
-    }
-}
-
 TEST_F(ClientTest, AnAdCoversTheGameAndReportsHowThePlayerLeftIt) {
     ASSERT_TRUE(engine.openScene(0));
-    play(R"(
-set key RateUs = 1
-set key InAppPenals = 1
-wait-until text Canvas/Prompt "Click to continue" within 30s
-tap
-wait-until scene MainMenu within 30s
-wait-until hidden Canvas/StartCover within 30s
-click DailyRewards/Window/CloseWindow
+    play(kToMainMenu + R"(
 )");
     client::AdScreen& ads = win.ads();
     std::vector<eng::AdOutcome> seen;
@@ -43,17 +25,17 @@ click DailyRewards/Window/CloseWindow
     // A click on the menu's Play button goes to the ad, not to the game.
     picture();
     client::Rect playRect = rectOf("Canvas/MainScreen/Play");
-    click(playRect.cx(), playRect.cy());
+    pushClick(playRect.cx(), playRect.cy());
     win.pumpEvents();
     engine.step(1.0 / 60);
     play("expect hidden Canvas/Garage");
     EXPECT_TRUE(ads.showing());
     // Not yet skippable: the skip button does nothing; closing early is no watch.
     client::Rect skip = ads.skipButton(1280, 720), close = ads.closeButton(1280, 720);
-    click(skip.cx(), skip.cy());
+    pushClick(skip.cx(), skip.cy());
     win.pumpEvents();
     EXPECT_TRUE(seen.empty());
-    click(close.cx(), close.cy());
+    pushClick(close.cx(), close.cy());
     win.pumpEvents();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], eng::AdOutcome::ClosedEarly);
@@ -62,7 +44,7 @@ click DailyRewards/Window/CloseWindow
     ads.skipAfter = 0;
     ads.present({eng::AdShowRequest::Kind::Video, "video", true}, report);
     win.pumpEvents();
-    click(skip.cx(), skip.cy());
+    pushClick(skip.cx(), skip.cy());
     win.pumpEvents();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1], eng::AdOutcome::Skipped);
@@ -77,7 +59,7 @@ click DailyRewards/Window/CloseWindow
 
     // Afterwards the game takes clicks again.
     picture();
-    click(playRect.cx(), playRect.cy());
+    pushClick(playRect.cx(), playRect.cy());
     win.pumpEvents();
     engine.step(1.0 / 60);
     play("expect shown Canvas/Garage");

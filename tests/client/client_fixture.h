@@ -23,6 +23,34 @@
 
 namespace clienttest {
 
+// Through the splash to the main menu, with the daily-reward window closed.
+inline const std::string kToMainMenu = R"(
+set key RateUs = 1
+set key InAppPenals = 1
+wait-until text Canvas/Prompt "Click to continue" within 30s
+tap
+wait-until scene MainMenu within 30s
+wait-until hidden Canvas/StartCover within 30s
+click DailyRewards/Window/CloseWindow
+)";
+
+// The left mouse button pressed or released at (x, y), as the window hears it.
+inline void pushMouse(float x, float y, bool down) {
+    SDL_Event ev{};
+    ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    ev.button.button = SDL_BUTTON_LEFT;
+    ev.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    ev.button.x = static_cast<int>(x);
+    ev.button.y = static_cast<int>(y);
+    SDL_PushEvent(&ev);
+}
+
+// A click at (x, y): press and release.
+inline void pushClick(float x, float y) {
+    pushMouse(x, y, true);
+    pushMouse(x, y, false);
+}
+
 struct Picture {
     std::vector<std::uint8_t> px;
     int w = 0, h = 0;

@@ -17,16 +17,6 @@ void pushKey(SDL_Keycode k, bool down) {
     SDL_PushEvent(&ev);
 }
 
-void pushMouse(float x, float y, bool down) {
-    SDL_Event ev{};
-    ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    ev.button.button = SDL_BUTTON_LEFT;
-    ev.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    ev.button.x = static_cast<int>(x);
-    ev.button.y = static_cast<int>(y);
-    SDL_PushEvent(&ev);
-}
-
 void pushFinger(SDL_EventType type, SDL_FingerID id, float x, float y) {
     SDL_Event ev{};
     ev.type = type;
@@ -45,14 +35,7 @@ void pushMotion(float x, float y) {
     SDL_PushEvent(&ev);
 }
 
-const char* kToNightLevel = R"(
-set key RateUs = 1
-set key InAppPenals = 1
-wait-until text Canvas/Prompt "Click to continue" within 30s
-tap
-wait-until scene MainMenu within 30s
-wait-until hidden Canvas/StartCover within 30s
-click DailyRewards/Window/CloseWindow
+const std::string kToNightLevel = kToMainMenu + R"(
 click Canvas/MainScreen/Play
 click Canvas/Garage/Select
 click Canvas/ModeSelection/Night
@@ -179,14 +162,7 @@ TEST_F(InputTest, TwoFingersHoldTheSteeringAndThePedalAtOnce) {
 
 TEST_F(InputTest, AFlickAcrossTheLevelPagesSnapsToTheNextPage) {
     ASSERT_TRUE(engine.openScene(0));
-    play(R"(
-set key RateUs = 1
-set key InAppPenals = 1
-wait-until text Canvas/Prompt "Click to continue" within 30s
-tap
-wait-until scene MainMenu within 30s
-wait-until hidden Canvas/StartCover within 30s
-click DailyRewards/Window/CloseWindow
+    play(kToMainMenu + R"(
 click Canvas/MainScreen/Play
 click Canvas/Garage/Select
 click Canvas/ModeSelection/LevelShop

@@ -14,17 +14,6 @@
 namespace clienttest {
 namespace {
 
-void clickAt(float x, float y) {
-    for (bool down : {true, false}) {
-        SDL_Event ev{};
-        ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        ev.button.button = SDL_BUTTON_LEFT;
-        ev.button.x = static_cast<int>(x);
-        ev.button.y = static_cast<int>(y);
-        SDL_PushEvent(&ev);
-    }
-}
-
 // The window's presenter for the length of a test, as interactive play has it.
 struct Presenter {
     explicit Presenter(client::AdScreen& s) { eng::setAdPresenter(&s); }
@@ -46,7 +35,7 @@ protected:
     void clickButton(const std::string& path) {
         picture();
         client::Rect r = rectOf(path);
-        clickAt(r.cx(), r.cy());
+        pushClick(r.cx(), r.cy());
         pumpAndStep(1);
     }
     void pumpAndStep(int frames) {
@@ -70,7 +59,7 @@ TEST_F(ServicesTest, TheFailPanelsVideoSkipsTheLevelOnlyWhenWatchedToTheEnd) {
     EXPECT_TRUE(engine.listener().interrupted);
     const client::Rect skip = ads.skipButton(winW, winH);
     play("mark");
-    clickAt(skip.cx(), skip.cy());
+    pushClick(skip.cx(), skip.cy());
     pumpAndStep(3);
     EXPECT_FALSE(ads.showing());
     picture();
@@ -157,14 +146,7 @@ TEST_F(ServicesTest, BannersShowWhereTheNetworkPutsThemAndGoWhenHidden) {
 
 TEST_F(ServicesTest, TheShopsRewardedAdPaysOnlyWhenPlayedToTheEnd) {
     ASSERT_TRUE(engine.openScene(0));
-    play(R"(
-set key RateUs = 1
-set key InAppPenals = 1
-wait-until text Canvas/Prompt "Click to continue" within 30s
-tap
-wait-until scene MainMenu within 30s
-wait-until hidden Canvas/StartCover within 30s
-click DailyRewards/Window/CloseWindow
+    play(kToMainMenu + R"(
 mark
 click Canvas/MainScreen/Shop
 wait-until log-since-mark "HandleRewardedAdLoaded event received" within 3s
@@ -178,7 +160,7 @@ wait-until log-since-mark "HandleRewardedAdLoaded event received" within 3s
     ASSERT_TRUE(ads.showing());
     const client::Rect close = ads.closeButton(winW, winH);
     play("mark");
-    clickAt(close.cx(), close.cy());
+    pushClick(close.cx(), close.cy());
     pumpAndStep(5);
     EXPECT_FALSE(ads.showing());
     play(R"(
